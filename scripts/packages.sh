@@ -1,0 +1,29 @@
+# Sourced by the scripts: installs the Debian packages that are missing.
+# Runs apt-get as root, or through sudo otherwise; does nothing when all are there.
+
+corvane_packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev"
+
+corvane_install_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing Debian packages: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+# corvane_configure BUILD_DIR [cmake args...]
+corvane_configure() {
+    local dir=$1
+    shift
+    cmake -S "$corvane_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+}
