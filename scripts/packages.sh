@@ -1,7 +1,7 @@
 # Sourced by the scripts: installs the Debian packages that are missing.
 # Runs apt-get as root, or through sudo otherwise; does nothing when all are there.
 
-corvane_packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev"
+corvane_packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgsf-1-dev libfreexl-dev"
 
 corvane_install_packages() {
     local missing=()
