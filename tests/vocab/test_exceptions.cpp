@@ -1,0 +1,74 @@
+#include "CPvExceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct MessageCase
+{
+    int code;
+    const char* message;
+};
+
+const MessageCase kConversionMessages[] = {
+    {0, ""},
+    {1, "Tessaplex exception! \nDose out of range."},
+    {2, "Tessaplex exception! \nError in series definition."},
+    {3, "Tessaplex exception! \nVolume out of range."},
+    {4, "Tessaplex exception! \nError in volume string."},
+    {5, "Tessaplex exception! \nVoltage out of range."},
+    {6, "Tessaplex exception! \nError in voltage string."},
+    {7, "Tessaplex exception! \nRate out of range."},
+    {8, "Tessaplex exception! \nError in rate string."},
+    {9, "Tessaplex exception! \nTime out of range."},
+    {10, "Tessaplex exception! \nError in Time string."},
+    {11, "Tessaplex: Unknown error occured"},
+    {-1, "Tessaplex: Unknown error occured"},
+};
+
+const MessageCase kPropertiesMessages[] = {
+    {0, ""},
+    {1, "Tessaplex exception! \nCompound series must consist of 2 - 11 doses"},
+    {2, "Tessaplex exception! \nCompound series has wrong order"},
+    {3, "Tessaplex exception! \nDifference between two successive doses is too small"},
+    {4, "Tessaplex exception! \nDifference between two successive doses is too large"},
+    {5, "Tessaplex: Unknown Exception."},
+    {-3, "Tessaplex: Unknown Exception."},
+};
+
+TEST(PvExceptions, ConversionMessageTable)
+{
+    for (const auto& c : kConversionMessages) {
+        CExcConversion e(c.code);
+        EXPECT_EQ(e.GetCode(), c.code);
+        EXPECT_EQ(e.GetMsg(), c.message) << "code " << c.code;
+    }
+}
+
+TEST(PvExceptions, PropertiesMessageTable)
+{
+    for (const auto& c : kPropertiesMessages) {
+        CExcProperties e(c.code);
+        EXPECT_EQ(e.GetCode(), c.code);
+        EXPECT_EQ(e.GetMsg(), c.message) << "code " << c.code;
+    }
+}
+
+TEST(PvExceptions, CaughtByValueThroughTheBaseKeepsCodeAndMessage)
+{
+    try {
+        throw CExcProperties(2);
+    } catch (CPvExceptions e) {
+        EXPECT_EQ(e.GetCode(), 2);
+        EXPECT_EQ(e.GetMsg(), "Tessaplex exception! \nCompound series has wrong order");
+        CPvExceptions copy = e;
+        EXPECT_EQ(copy.GetCode(), 2);
+        EXPECT_EQ(copy.GetMsg(), e.GetMsg());
+        return;
+    }
+    FAIL() << "not caught as CPvExceptions";
+}
+
+} // namespace
