@@ -1,0 +1,562 @@
+#include "CXlsWorkbook.h"
+
+#include "CodePage.h"
+
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-utils.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// BIFF8 record identifiers.
+constexpr std::uint16_t RecEof = 0x000A;
+constexpr std::uint16_t RecContinue = 0x003C;
+constexpr std::uint16_t RecWindow1 = 0x003D;
+constexpr std::uint16_t RecCodePage = 0x0042;
+constexpr std::uint16_t RecFont = 0x0031;
+constexpr std::uint16_t RecBoundSheet = 0x0085;
+constexpr std::uint16_t RecXf = 0x00E0;
+constexpr std::uint16_t RecSst = 0x00FC;
+constexpr std::uint16_t RecLabelSst = 0x00FD;
+constexpr std::uint16_t RecExtSst = 0x00FF;
+constexpr std::uint16_t RecDimensions = 0x0200;
+constexpr std::uint16_t RecNumber = 0x0203;
+constexpr std::uint16_t RecWindow2 = 0x023E;
+constexpr std::uint16_t RecStyle = 0x0293;
+constexpr std::uint16_t RecBof = 0x0809;
+
+// The largest record body BIFF8 allows; longer data continue in CONTINUE records.
+constexpr std::size_t MaxRecordBody = 8224;
+// Readers (Excel among them) expect a Workbook stream of at least this size,
+// so that it lives in the compound document's big blocks.
+constexpr std::size_t MinStreamSize = 4096;
+// Index of the default cell format; the 15 before it are style formats.
+constexpr std::uint16_t CellXf = 15;
+
+void PutU8(std::string& out, unsigned value)
+{
+    out.push_back(static_cast<char>(value & 0xFF));
+}
+
+void PutU16(std::string& out, unsigned value)
+{
+    PutU8(out, value);
+    PutU8(out, value >> 8);
+}
+
+void PutU32(std::string& out, std::uint32_t value)
+{
+    PutU16(out, value & 0xFFFF);
+    PutU16(out, value >> 16);
+}
+
+void PutF64(std::string& out, double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutU32(out, static_cast<std::uint32_t>(bits));
+    PutU32(out, static_cast<std::uint32_t>(bits >> 32));
+}
+
+void PutRecord(std::string& out, std::uint16_t id, const std::string& body)
+{
+    PutU16(out, id);
+    PutU16(out, static_cast<unsigned>(body.size()));
+    out += body;
+}
+
+// A text in the form BIFF8 stores it: one byte per character when every
+// character is below U+0100 ("compressed"), else UTF-16LE.
+struct CBiffText
+{
+    std::u16string units;
+    bool wide = false;
+};
+
+// Texts longer than this are stored as UTF-16 even when one byte per
+// character would do: libfreexl 1.0 loses a one-byte text whose characters
+// fill most of a CONTINUE record, while it reads UTF-16 texts of any length.
+constexpr std::size_t MaxOneByteLength = 8000;
+
+CBiffText ToBiffText(const std::string& win1252, std::size_t maxLength)
+{
+    CBiffText text;
+    text.wide = win1252.size() > MaxOneByteLength;
+    const std::size_t length = std::min(win1252.size(), maxLength);
+    text.units.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        // Every Windows-1252 character lies in the Basic Multilingual Plane.
+        const char16_t unit =
+            static_cast<char16_t>(Win1252ToCodePoint(static_cast<unsigned char>(win1252[i])));
+        text.wide = text.wide || unit > 0xFF;
+        text.units.push_back(unit);
+    }
+    return text;
+}
+
+void PutChars(std::string& out, const CBiffText& text, std::size_t first, std::size_t count)
+{
+    for (std::size_t i = first; i < first + count; ++i) {
+        if (text.wide) {
+            PutU16(out, text.units[i]);
+        } else {
+            PutU8(out, text.units[i]);
+        }
+    }
+}
+
+// Short string with a one-byte length (sheet and font names).
+void PutShortText(std::string& out, const CBiffText& text)
+{
+    PutU8(out, static_cast<unsigned>(text.units.size()));
+    PutU8(out, text.wide ? 1 : 0);
+    PutChars(out, text, 0, text.units.size());
+}
+
+void PutBof(std::string& out, unsigned substreamType)
+{
+    std::string body;
+    PutU16(body, 0x0600); // BIFF8
+    PutU16(body, substreamType);
+    PutU16(body, 0x0DBB); // build
+    PutU16(body, 0x07CC); // year
+    PutU32(body, 0);      // file history flags
+    PutU32(body, 0x06);   // lowest BIFF version that can read all records
+    PutRecord(out, RecBof, body);
+}
+
+void PutEof(std::string& out)
+{
+    PutRecord(out, RecEof, {});
+}
+
+void PutFont(std::string& out)
+{
+    std::string body;
+    PutU16(body, 200);    // height in twips (10 pt)
+    PutU16(body, 0);      // attributes
+    PutU16(body, 0x7FFF); // automatic colour
+    PutU16(body, 400);    // normal weight
+    PutU16(body, 0);      // no super- or subscript
+    PutU8(body, 0);       // no underline
+    PutU8(body, 0);       // font family
+    PutU8(body, 0);       // character set
+    PutU8(body, 0);
+    PutShortText(body, ToBiffText("Arial", 255));
+    PutRecord(out, RecFont, body);
+}
+
+void PutXf(std::string& out, unsigned font, bool style, unsigned usedAttributes)
+{
+    std::string body;
+    PutU16(body, font);
+    PutU16(body, 0);                     // format "General"
+    PutU16(body, style ? 0xFFF5 : 0x01); // locked; a style XF has no parent
+    PutU8(body, 0x20);                   // aligned at the bottom
+    PutU8(body, 0);                      // no rotation
+    PutU8(body, 0);                      // no indent
+    PutU8(body, usedAttributes);
+    PutU32(body, 0); // no borders
+    PutU32(body, 0);
+    PutU16(body, 0x20C0); // default pattern colours
+    PutRecord(out, RecXf, body);
+}
+
+// Where a group of shared strings starts (for the EXTSST lookup record).
+struct CSstBucket
+{
+    std::uint32_t streamOffset; // of the string's first byte in the Workbook stream
+    std::uint16_t recordOffset; // of the same byte from the start of its record
+};
+
+// SST record with its CONTINUE records. A string header (length and flags)
+// is never split; a string whose characters cross a record boundary goes on
+// in the next CONTINUE record after a fresh flags byte, split only between
+// characters.
+void PutSst(std::string& out, const std::vector<CBiffText>& strings, std::uint32_t references,
+            std::size_t perBucket, std::vector<CSstBucket>& buckets)
+{
+    std::uint16_t id = RecSst;
+    std::string body;
+    std::size_t recordStart = out.size();
+    const auto flush = [&] {
+        PutRecord(out, id, body);
+        body.clear();
+        id = RecContinue;
+        recordStart = out.size();
+    };
+
+    PutU32(body, references);
+    PutU32(body, static_cast<std::uint32_t>(strings.size()));
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        const CBiffText& text = strings[i];
+        const std::size_t charSize = text.wide ? 2 : 1;
+        const std::size_t needed = 3 + (text.units.empty() ? 0 : charSize);
+        if (MaxRecordBody - body.size() < needed) {
+            flush();
+        }
+        if (i % perBucket == 0) {
+            const std::size_t offset = 4 + body.size();
+            buckets.push_back(
+                {static_cast<std::uint32_t>(recordStart + offset), static_cast<std::uint16_t>(offset)});
+        }
+        PutU16(body, static_cast<unsigned>(text.units.size()));
+        PutU8(body, text.wide ? 1 : 0);
+        std::size_t done = 0;
+        while (done < text.units.size()) {
+            const std::size_t room = (MaxRecordBody - body.size()) / charSize;
+            if (room == 0) {
+                flush();
+                PutU8(body, text.wide ? 1 : 0);
+                continue;
+            }
+            const std::size_t count = std::min(room, text.units.size() - done);
+            PutChars(body, text, done, count);
+            done += count;
+        }
+    }
+    flush();
+}
+
+void PutExtSst(std::string& out, std::size_t perBucket, const std::vector<CSstBucket>& buckets)
+{
+    std::string body;
+    PutU16(body, static_cast<unsigned>(perBucket));
+    for (const CSstBucket& bucket : buckets) {
+        PutU32(body, bucket.streamOffset);
+        PutU16(body, bucket.recordOffset);
+        PutU16(body, 0);
+    }
+    PutRecord(out, RecExtSst, body);
+}
+
+// The sheet substream: BOF, DIMENSIONS, cells in row order, WINDOW2, EOF.
+void PutSheet(std::string& out, const CXlsSheet& sheet, bool active,
+              const std::unordered_map<std::string, std::uint32_t>& sstIndex)
+{
+    PutBof(out, 0x0010);
+
+    // Readers skip the record right after the BOF in some versions and expect
+    // every cell inside the dimensions: write them first and exactly.
+    std::uint32_t firstRow = 0, lastRow = 0;
+    unsigned firstColumn = 0, lastColumn = 0;
+    const auto& cells = sheet.GetCells();
+    if (!cells.empty()) {
+        firstRow = cells.begin()->first >> 8;
+        lastRow = (cells.rbegin()->first >> 8) + 1;
+        firstColumn = CXlsSheet::MaxColumns;
+        for (const auto& [key, value] : cells) {
+            firstColumn = std::min(firstColumn, static_cast<unsigned>(key & 0xFF));
+            lastColumn = std::max(lastColumn, static_cast<unsigned>(key & 0xFF) + 1);
+        }
+    }
+    std::string body;
+    PutU32(body, firstRow);
+    PutU32(body, lastRow);
+    PutU16(body, firstColumn);
+    PutU16(body, lastColumn);
+    PutU16(body, 0);
+    PutRecord(out, RecDimensions, body);
+
+    for (const auto& [key, value] : cells) {
+        body.clear();
+        PutU16(body, key >> 8);
+        PutU16(body, key & 0xFF);
+        PutU16(body, CellXf);
+        if (const double* number = std::get_if<double>(&value)) {
+            PutF64(body, *number);
+            PutRecord(out, RecNumber, body);
+        } else {
+            PutU32(body, sstIndex.at(std::get<std::string>(value)));
+            PutRecord(out, RecLabelSst, body);
+        }
+    }
+
+    body.clear();
+    PutU16(body, active ? 0x06B6 : 0x00B6); // grid, headers, zeros; the first sheet selected
+    PutU16(body, 0);                        // top row
+    PutU16(body, 0);                        // left column
+    PutU32(body, 0x40);                     // default grid colour
+    PutU16(body, 0);                        // zoom: default
+    PutU16(body, 0);
+    PutU32(body, 0);
+    PutRecord(out, RecWindow2, body);
+    PutEof(out);
+}
+
+bool ValidSheetName(const std::string& name)
+{
+    if (name.empty() || name.size() > 31 || name.front() == '\'' || name.back() == '\'') {
+        return false;
+    }
+    return name.find_first_of(":\\/?*[]") == std::string::npos;
+}
+
+bool SameSheetName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string GErrorText(GError* error, const char* fallback)
+{
+    std::string text = (error && error->message) ? error->message : fallback;
+    if (error) {
+        g_error_free(error);
+    }
+    return text;
+}
+
+} // namespace
+
+bool CXlsSheet::SetCell(int row, int column, const std::string& text)
+{
+    if (!InRange(row, column)) {
+        return false;
+    }
+    m_cells[Key(row, column)] = text.substr(0, MaxTextLength);
+    return true;
+}
+
+bool CXlsSheet::SetCell(int row, int column, double value)
+{
+    if (!InRange(row, column)) {
+        return false;
+    }
+    if (!std::isfinite(value)) {
+        m_cells.erase(Key(row, column));
+        return false;
+    }
+    m_cells[Key(row, column)] = value;
+    return true;
+}
+
+const CXlsSheet::CellValue* CXlsSheet::GetCell(int row, int column) const
+{
+    if (!InRange(row, column)) {
+        return nullptr;
+    }
+    const auto it = m_cells.find(Key(row, column));
+    return it == m_cells.end() ? nullptr : &it->second;
+}
+
+CXlsWorkbook::CXlsWorkbook(int sheetCount)
+{
+    const int count = std::max(sheetCount, 1);
+    m_sheets.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        m_sheets.emplace_back("Sheet" + std::to_string(i + 1));
+    }
+}
+
+bool CXlsWorkbook::RenameSheet(const std::string& oldName, const std::string& newName)
+{
+    CXlsSheet* sheet = GetSheet(oldName);
+    if (!sheet || !ValidSheetName(newName)) {
+        return false;
+    }
+    for (const CXlsSheet& other : m_sheets) {
+        if (&other != sheet && SameSheetName(other.m_name, newName)) {
+            return false;
+        }
+    }
+    sheet->m_name = newName;
+    return true;
+}
+
+CXlsSheet* CXlsWorkbook::GetSheet(const std::string& name)
+{
+    for (CXlsSheet& sheet : m_sheets) {
+        if (sheet.m_name == name) {
+            return &sheet;
+        }
+    }
+    return nullptr;
+}
+
+const CXlsSheet* CXlsWorkbook::GetSheet(const std::string& name) const
+{
+    return const_cast<CXlsWorkbook*>(this)->GetSheet(name);
+}
+
+CXlsSheet* CXlsWorkbook::GetSheet(int index)
+{
+    if (index < 0 || index >= GetSheetCount()) {
+        return nullptr;
+    }
+    return &m_sheets[static_cast<std::size_t>(index)];
+}
+
+std::string CXlsWorkbook::BuildWorkbookStream() const
+{
+    // Shared strings in order of first use, and the count of cells using them.
+    std::unordered_map<std::string, std::uint32_t> sstIndex;
+    std::vector<CBiffText> strings;
+    std::uint32_t references = 0;
+    for (const CXlsSheet& sheet : m_sheets) {
+        for (const auto& [key, value] : sheet.GetCells()) {
+            if (const std::string* text = std::get_if<std::string>(&value)) {
+                ++references;
+                if (sstIndex.emplace(*text, static_cast<std::uint32_t>(strings.size())).second) {
+                    strings.push_back(ToBiffText(*text, CXlsSheet::MaxTextLength));
+                }
+            }
+        }
+    }
+
+    std::string out;
+    PutBof(out, 0x0005);
+    std::string body;
+    PutU16(body, 1200); // strings are UTF-16
+    PutRecord(out, RecCodePage, body);
+
+    body.clear();
+    PutU16(body, 0); // window position
+    PutU16(body, 0);
+    PutU16(body, 0x3A5C); // window size
+    PutU16(body, 0x2274);
+    PutU16(body, 0x38);  // show scroll bars and sheet tabs
+    PutU16(body, 0);     // active sheet
+    PutU16(body, 0);     // first visible tab
+    PutU16(body, 1);     // selected sheets
+    PutU16(body, 0x258); // tab bar width
+    PutRecord(out, RecWindow1, body);
+
+    // Five fonts: BIFF skips font index 4, so indexes 0..3 and 5 exist.
+    for (int i = 0; i < 5; ++i) {
+        PutFont(out);
+    }
+    // 15 style formats (the first is "Normal"), then the default cell format.
+    PutXf(out, 0, true, 0);
+    for (unsigned i = 1; i < CellXf; ++i) {
+        PutXf(out, i <= 2 ? 1 : (i <= 4 ? 2 : 0), true, 0xF4);
+    }
+    PutXf(out, 0, false, 0);
+    body.clear();
+    PutU16(body, 0x8000); // built-in style on XF 0
+    PutU8(body, 0);       // "Normal"
+    PutU8(body, 0xFF);
+    PutRecord(out, RecStyle, body);
+
+    // BOUNDSHEET records name each sheet and point at its BOF; the offsets
+    // are patched in once the globals' size is known.
+    std::vector<std::size_t> offsetFields;
+    for (const CXlsSheet& sheet : m_sheets) {
+        body.clear();
+        PutU32(body, 0);
+        PutU16(body, 0); // visible worksheet
+        PutShortText(body, ToBiffText(sheet.m_name, 31));
+        offsetFields.push_back(out.size() + 4);
+        PutRecord(out, RecBoundSheet, body);
+    }
+
+    const std::size_t perBucket = std::max<std::size_t>(8, (strings.size() + 127) / 128);
+    std::vector<CSstBucket> buckets;
+    PutSst(out, strings, references, perBucket, buckets);
+    PutExtSst(out, perBucket, buckets);
+    PutEof(out);
+
+    for (std::size_t i = 0; i < m_sheets.size(); ++i) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+        for (int b = 0; b < 4; ++b) {
+            out[offsetFields[i] + static_cast<std::size_t>(b)] =
+                static_cast<char>((offset >> (8 * b)) & 0xFF);
+        }
+        PutSheet(out, m_sheets[i], i == 0, sstIndex);
+    }
+    if (out.size() < MinStreamSize) {
+        out.resize(MinStreamSize, '\0');
+    }
+    return out;
+}
+
+namespace {
+
+// Writes stream as the "Workbook" stream of a new compound document at path;
+// returns an empty text on success, else the cause of the failure.
+std::string WriteCompoundDocument(const std::string& path, const std::string& stream)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { gsf_init(); });
+
+    // The stdio sink writes to a temporary file beside the target and renames
+    // it over the target only when it is closed without error.
+    GError* error = nullptr;
+    GsfOutput* sink = gsf_output_stdio_new(path.c_str(), &error);
+    if (!sink) {
+        return GErrorText(error, "cannot create the file");
+    }
+    GsfOutfile* document = gsf_outfile_msole_new(sink);
+    GsfOutput* workbook = document ? gsf_outfile_new_child(document, "Workbook", FALSE) : nullptr;
+    bool ok = workbook != nullptr;
+    if (ok) {
+        ok = gsf_output_write(workbook, stream.size(), reinterpret_cast<const guint8*>(stream.data())) !=
+             FALSE;
+        ok = gsf_output_close(workbook) != FALSE && ok;
+    }
+    if (workbook) {
+        g_object_unref(workbook);
+    }
+    if (!ok && !gsf_output_error(sink)) {
+        // An error on the sink makes it discard the temporary file.
+        gsf_output_set_error(sink, 0, "writing the workbook stream failed");
+    }
+    if (document) {
+        ok = gsf_output_close(GSF_OUTPUT(document)) != FALSE && ok;
+        g_object_unref(document);
+    }
+    if (!gsf_output_is_closed(sink)) {
+        ok = gsf_output_close(sink) != FALSE && ok;
+    }
+    std::string cause;
+    if (const GError* sinkError = gsf_output_error(sink)) {
+        ok = false;
+        cause = sinkError->message ? sinkError->message : "";
+    }
+    g_object_unref(sink);
+    if (ok) {
+        return {};
+    }
+    return cause.empty() ? "writing the compound document failed" : cause;
+}
+
+} // namespace
+
+bool CXlsWorkbook::Save(const std::string& path, std::string* errorText) const noexcept
+{
+    std::string cause;
+    try {
+        cause = WriteCompoundDocument(path, BuildWorkbookStream());
+    } catch (const std::exception& e) {
+        cause = e.what();
+    } catch (...) {
+        cause = "unexpected error";
+    }
+    if (cause.empty()) {
+        return true;
+    }
+    if (errorText) {
+        try {
+            *errorText = "Could not write workbook " + path + ": " + cause;
+        } catch (...) {
+        }
+    }
+    return false;
+}
