@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "CSubject.h"
+
+class CEvtNewRawData;
+
+// Averages one channel's FP over a window around every Na peak that arrives
+// while no window is open: the window starts pre-peak time before the peak and
+// holds average time / interval samples. After each completed window it sends
+// the running average of all windows since the last reset, in volts. Second
+// observer of its channel's container.
+class CFPAverager : public CObserver
+{
+public:
+    void SetChannelID(int channel) { m_channel = channel; }
+    // Sizes the sums when the interval is known.
+    void SetSignal(int64_t interval, uint16_t adZero, double adFactor);
+    // Sizes the sums when the interval is known.
+    void SetWindow(int64_t prePeakTime, int64_t averageTime);
+    // Back to idle with zero sums and count.
+    void Reset();
+
+    void OnNotify(const CNotifyEvent& event) override;
+
+private:
+    void Resize();
+    void OnPeak(int64_t time);
+    void OnRawData(const CEvtNewRawData& event);
+
+    int m_channel = -1;
+    bool m_collecting = false;
+    int64_t m_windowStart = 0;
+    int64_t m_windowEnd = 0;
+    int64_t m_prePeakTime = 0;
+    int64_t m_averageTime = 0;
+    int m_count = 0;
+    int m_index = 0;
+    std::vector<int64_t> m_sums; // per-sample sums of raw AD values
+    int64_t m_interval = 0;
+    uint16_t m_adZero = 0;
+    double m_adFactor = 0.0;
+};

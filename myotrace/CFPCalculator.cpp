@@ -1,0 +1,270 @@
+#include "CFPCalculator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Runs of the T-wave search: a stretch of the derivative with one sign.
+struct Run
+{
+    double sum;
+    int64_t firstTime;
+    int64_t lastTime;
+};
+
+// Type of the extremum between two runs: 1 when the signal rises then falls
+// (positive peak), 2 when it falls then rises (negative peak), else 0.
+int PeakType(const Run& first, const Run& second)
+{
+    if (first.sum > 0 && second.sum < 0)
+        return 1;
+    if (first.sum < 0 && second.sum > 0)
+        return 2;
+    return 0;
+}
+
+} // namespace
+
+CAve CFPCalculator::PlainAverage(const double* values, size_t n)
+{
+    CAve ave;
+    if (n == 0)
+        return ave;
+    if (n == 1) {
+        ave.mean = values[0];
+        ave.count = 1;
+        return ave;
+    }
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        sum += values[i];
+    const auto count = static_cast<double>(n);
+    ave.mean = sum / count;
+    double ep = 0.0;
+    double ss = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = values[i] - ave.mean;
+        ep += d;
+        ss += d * d;
+    }
+    const double variance = (ss - ep * ep / count) / (count - 1.0);
+    if (variance >= 0.0)
+        ave.stdDev = std::sqrt(variance);
+    ave.count = static_cast<int>(n);
+    return ave;
+}
+
+CAve CFPCalculator::Average(const std::vector<double>& values, int clipFactor) const
+{
+    const CAve all = PlainAverage(values.data(), values.size());
+    if (clipFactor <= 0)
+        return all;
+    const double lower = all.mean - clipFactor * all.stdDev;
+    const double upper = all.mean + clipFactor * all.stdDev;
+    std::vector<double> kept;
+    kept.reserve(values.size());
+    for (double value : values) {
+        if (value > lower && value < upper)
+            kept.push_back(value);
+    }
+    return PlainAverage(kept.data(), kept.size());
+}
+
+std::vector<double> CFPCalculator::Normalize(double reference, const std::vector<double>& values) const
+{
+    std::vector<double> result;
+    result.reserve(values.size());
+    for (double value : values)
+        result.push_back(value / reference * 100.0);
+    return result;
+}
+
+void CFPCalculator::LineFit(const std::vector<double>& x, const std::vector<double>& y, double& slope,
+                            double& intercept)
+{
+    slope = 0.0;
+    intercept = 0.0;
+    const size_t n = x.size();
+    if (n < 2 || y.size() != n)
+        return;
+    double sumX = 0.0;
+    double sumY = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        sumX += x[i];
+        sumY += y[i];
+    }
+    const double count = static_cast<double>(n);
+    const double xm = sumX / count;
+    double st2 = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        st2 += (x[i] - xm) * (x[i] - xm);
+    if (st2 == 0.0)
+        return;
+    double sxy = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        sxy += (x[i] - xm) * y[i];
+    slope = sxy / st2;
+    intercept = (sumY - sumX * slope) / count;
+}
+
+std::vector<double> CFPCalculator::Derivative(const std::vector<double>& v, int64_t dt, int halfWidth)
+{
+    const size_t n = v.size();
+    std::vector<double> d(n, 0.0);
+    if (n == 0 || halfWidth < 0)
+        return d;
+    if (halfWidth == 0) {
+        for (size_t i = 0; i + 1 < n; ++i)
+            d[i] = v[i + 1] - v[i];
+        return d;
+    }
+    const size_t points = 2 * static_cast<size_t>(halfWidth) + 1;
+    std::vector<double> x(points);
+    for (size_t j = 0; j < points; ++j)
+        x[j] = static_cast<double>(static_cast<int64_t>(j) * dt);
+    std::vector<double> y(points);
+    const auto last = static_cast<int64_t>(n) - 1;
+    for (int64_t k = 0; k <= last; ++k) {
+        for (size_t j = 0; j < points; ++j) {
+            const int64_t index = std::clamp<int64_t>(k - halfWidth + static_cast<int64_t>(j), 0, last);
+            y[j] = v[static_cast<size_t>(index)];
+        }
+        double intercept = 0.0;
+        LineFit(x, y, d[static_cast<size_t>(k)], intercept);
+    }
+    return d;
+}
+
+CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0, int64_t begin,
+                            int64_t end) const
+{
+    CFPmax result;
+    std::vector<double> values;
+    std::vector<int64_t> times;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const int64_t t = static_cast<int64_t>(i) * dt - t0;
+        if (t >= begin && t <= end) {
+            values.push_back(v[i] * 1000000.0);
+            times.push_back(t);
+        }
+    }
+    if (values.empty())
+        return result;
+
+    const std::vector<double> d = Derivative(values, dt, 50);
+    std::vector<Run> runs;
+    bool falling = false;
+    for (size_t j = 0; j < d.size(); ++j) {
+        const bool fall = d[j] < 0;
+        if (j == 0 || fall != falling) {
+            runs.push_back({d[j], times[j], times[j]});
+            falling = fall;
+        } else {
+            runs.back().sum += d[j];
+            runs.back().lastTime = times[j];
+        }
+    }
+
+    std::vector<double> sums;
+    for (const Run& run : runs)
+        sums.push_back(run.sum);
+    const CAve ave = PlainAverage(sums.data(), sums.size());
+    std::vector<Run> kept;
+    for (const Run& run : runs) {
+        if (std::fabs(run.sum - ave.mean) > std::fabs(2.0 * ave.stdDev))
+            kept.push_back(run);
+    }
+
+    if (kept.size() == 2) {
+        const int type = PeakType(kept[0], kept[1]);
+        if (kept[1].firstTime - kept[0].lastTime < 10000 && type != 0) {
+            result.found = true;
+            result.type = type;
+            result.time = kept[1].firstTime;
+        }
+    } else if (kept.size() >= 3 && kept.size() <= 5) {
+        size_t biggest = 0;
+        for (size_t i = 1; i < kept.size(); ++i) {
+            if (std::fabs(kept[i].sum) > std::fabs(kept[biggest].sum))
+                biggest = i;
+        }
+        for (size_t i = 1; i < kept.size(); ++i) {
+            if (i - 1 != biggest && i != biggest)
+                continue;
+            const int type = PeakType(kept[i - 1], kept[i]);
+            if (kept[i].firstTime - kept[i - 1].lastTime < 20000 && type != 0) {
+                result.found = true;
+                result.type = type;
+                result.time = kept[i].firstTime;
+            }
+        }
+    }
+    return result;
+}
+
+CFPfast CFPCalculator::FPfast(const std::vector<double>& v, int64_t dt, int64_t t0,
+                              enFPfastSlopeRange range) const
+{
+    CFPfast result;
+    if (v.empty())
+        return result;
+    const std::vector<double> d = Derivative(v, dt, 0);
+
+    // The deepest falling run; its bottom is the first sample after it.
+    size_t bottom = 0;
+    double best = 0.0;
+    double sum = 0.0;
+    for (size_t i = 0; i < d.size(); ++i) {
+        if (d[i] < 0) {
+            sum += d[i];
+            continue;
+        }
+        if (sum < best) {
+            best = sum;
+            bottom = i;
+            result.minAmp = v[i];
+            result.minTime = static_cast<int64_t>(i) * dt - t0;
+        }
+        sum = 0.0;
+    }
+
+    // The top: walk back up the fall (never to index 0).
+    size_t top = 0;
+    double value = v[bottom];
+    for (size_t k = bottom; k > 1 && v[k - 1] > value; --k) {
+        value = v[k - 1];
+        top = k - 1;
+    }
+    result.maxAmp = v[top];
+    result.maxTime = static_cast<int64_t>(top) * dt - t0;
+
+    double fraction = 0.0;
+    if (range == SlopeRange10to90)
+        fraction = 0.1;
+    else if (range == SlopeRange30to70)
+        fraction = 0.3;
+    const double delta = fraction * (result.maxAmp - result.minAmp);
+
+    size_t a = top;
+    while (a < bottom && v[a] > result.maxAmp - delta)
+        ++a;
+    size_t b = bottom;
+    while (b > a && v[b] < result.minAmp + delta)
+        --b;
+
+    std::vector<double> x;
+    std::vector<double> y;
+    for (size_t k = a; k <= b; ++k) {
+        x.push_back(static_cast<double>(static_cast<int64_t>(k) * dt - t0));
+        y.push_back(v[k] * 1000000.0);
+    }
+    LineFit(x, y, result.slope, result.intercept);
+    result.slopeX0 = x.front();
+    result.slopeY0 = result.slope * result.slopeX0 + result.intercept;
+    result.slopeX1 = x.back();
+    result.slopeY1 = result.slope * result.slopeX1 + result.intercept;
+    result.detected = true;
+    return result;
+}

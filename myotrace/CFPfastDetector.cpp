@@ -1,0 +1,219 @@
+#include "CFPfastDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "CFPCalculator.h"
+#include "CNotifyEvent.h"
+#include "CNotifyResult.h"
+#include "CSampleRing.h"
+
+namespace {
+
+// Truncation toward zero, saturated to the int range (a threshold set up before
+// the AD factor is known divides by zero).
+int TruncateToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+void CFPfastDetector::SetFixed(double amplitude, double adFactor, int64_t riseTimeMax, int64_t deadTime)
+{
+    m_autoAdjustPending = false;
+    m_threshold = TruncateToInt(amplitude / adFactor);
+    SetWindow(riseTimeMax, deadTime);
+}
+
+void CFPfastDetector::SetAutoAdjust(double factor, int64_t autoAdjustTime, int64_t riseTimeMax,
+                                    int64_t deadTime)
+{
+    m_autoAdjustPending = true;
+    m_learnedTime = 0;
+    m_learning.clear();
+    m_autoAdjustFactor = factor;
+    m_autoAdjustTime = autoAdjustTime;
+    m_threshold = 0;
+    if (m_interval > 0 && autoAdjustTime > 0) {
+        // Room for the whole learning time (at most 60 s), so learning does not
+        // reallocate while samples arrive.
+        const int64_t samples = std::min<int64_t>(autoAdjustTime, 60000000) / m_interval + 1;
+        m_learning.reserve(static_cast<size_t>(samples));
+    }
+    SetWindow(riseTimeMax, deadTime);
+}
+
+void CFPfastDetector::SetWindow(int64_t riseTimeMax, int64_t deadTime)
+{
+    int64_t window = m_interval != 0 ? riseTimeMax / m_interval : 0;
+    window = std::clamp<int64_t>(window, 0, std::numeric_limits<int>::max());
+    m_window = static_cast<int>(window);
+    m_differences.resize(static_cast<size_t>(m_window), 0);
+    if (m_ringPos >= m_window)
+        m_ringPos = 0;
+    m_differenceSum = 0;
+    for (int difference : m_differences)
+        m_differenceSum += difference;
+    m_deadTime = deadTime;
+}
+
+void CFPfastDetector::Reset()
+{
+    m_armed = true;
+    m_searching = false;
+    m_learnedTime = 0;
+    m_ringPos = 0;
+    m_lastDetection = 0;
+    m_triggerDifference = 0;
+    m_peakTime = 0;
+    m_peakValue = 0;
+    std::fill(m_differences.begin(), m_differences.end(), 0);
+    m_differenceSum = 0;
+}
+
+void CFPfastDetector::OnNotify(const CNotifyEvent& event)
+{
+    const auto* raw = dynamic_cast<const CEvtNewRawData*>(&event);
+    if (!raw || m_interval <= 0)
+        return;
+    if (m_autoAdjustPending)
+        Learn(*raw);
+    else
+        Detect(*raw);
+}
+
+void CFPfastDetector::Learn(const CEvtNewRawData& event)
+{
+    const CSampleRing& ring = event.GetRing();
+    const int64_t first = event.GetFirstTime();
+    const int64_t last = event.GetLastTime();
+    if (first > last)
+        return;
+    const uint16_t* data = ring.GetData();
+    const int capacity = ring.GetCapacity();
+    int index = ring.IndexAt(first);
+    for (int64_t t = first; t <= last; t += m_interval) {
+        m_learning.push_back(data[index]);
+        if (++index == capacity)
+            index = 0;
+        m_learnedTime += m_interval;
+        if (m_learnedTime >= m_autoAdjustTime) {
+            const double sd = CFPCalculator().Average(m_learning, 3).stdDev;
+            m_threshold = TruncateToInt(m_autoAdjustFactor * sd);
+            m_autoAdjustPending = false;
+            // The samples are not needed again until the next set-up clears them.
+            m_learning.clear();
+            m_learning.shrink_to_fit();
+            return; // the rest of this block is not examined
+        }
+    }
+}
+
+void CFPfastDetector::Detect(const CEvtNewRawData& event)
+{
+    if (m_window < 1)
+        return;
+    const CSampleRing& ring = event.GetRing();
+    int64_t first = event.GetFirstTime();
+    const int64_t last = event.GetLastTime();
+    if (first == m_interval)
+        first += m_interval; // the first sample of a stream has no predecessor
+    if (first > last)
+        return;
+
+    // Same steps as reading every sample by time, but with the ring index
+    // stepped along and the window sum kept running instead of re-summed.
+    const uint16_t* data = ring.GetData();
+    const int capacity = ring.GetCapacity();
+    const int64_t interval = m_interval;
+    int* differences = m_differences.data();
+    const int window = m_window;
+    int pos = m_ringPos;
+    int sum = m_differenceSum;
+    int64_t lastDetection = m_lastDetection;
+    const int64_t deadTime = m_deadTime;
+    const int threshold = m_threshold;
+    bool searching = m_searching;
+
+    int index = ring.IndexAt(first - interval);
+    int previous = data[index];
+    int64_t remaining = (last - first) / interval + 1;
+    int64_t t = first;
+    while (remaining > 0) {
+        if (++index == capacity)
+            index = 0;
+        const int run = static_cast<int>(std::min<int64_t>(remaining, capacity - index));
+        const uint16_t* samples = data + index;
+        for (int k = 0; k < run; ++k, t += interval) {
+            const int current = samples[k];
+            const int difference = current - previous;
+            previous = current;
+            sum += difference - differences[pos];
+            differences[pos] = difference;
+            if (t - lastDetection > deadTime && (searching || sum < threshold)) {
+                Evaluate(ring, t, static_cast<uint16_t>(current), difference);
+                lastDetection = m_lastDetection;
+                searching = m_searching;
+            }
+            if (++pos == window)
+                pos = 0;
+        }
+        index += run - 1;
+        remaining -= run;
+    }
+    m_ringPos = pos;
+    m_differenceSum = sum;
+}
+
+void CFPfastDetector::Evaluate(const CSampleRing& ring, int64_t t, uint16_t current, int difference)
+{
+    if (m_armed) {
+        // The caller has seen the window sum below the threshold.
+        m_armed = false;
+        m_searching = true;
+        m_triggerDifference = difference;
+        m_peakValue = current;
+    }
+    if (!m_searching)
+        return;
+    if (m_triggerDifference == 0) {
+        m_peakTime = t;
+        Emit();
+    } else if (m_triggerDifference < 0) {
+        // Still falling: follow the fall; an equal value moves the peak later.
+        if (m_peakValue >= current) {
+            m_peakValue = current;
+            m_peakTime = t;
+        } else {
+            Emit();
+        }
+    } else {
+        // The trigger sample already rises: the bottom lies behind it. An equal
+        // value moves the peak earlier. The walk never leaves the held history.
+        const int64_t oldest = ring.GetOldestTime();
+        for (int64_t tb = t; tb > m_interval && tb >= oldest; tb -= m_interval) {
+            const uint16_t v = ring.SampleAt(tb);
+            if (m_peakValue < v)
+                break;
+            m_peakValue = v;
+            m_peakTime = tb;
+        }
+        Emit();
+    }
+}
+
+void CFPfastDetector::Emit()
+{
+    m_armed = true;
+    m_searching = false;
+    m_lastDetection = m_peakTime;
+    SendResult(CResFPfast(m_channel, m_peakTime, m_peakValue));
+}

@@ -1,0 +1,73 @@
+#include "CSampleRing.h"
+
+#include <algorithm>
+#include <cstring>
+
+void CSampleRing::SetInterval(int64_t interval)
+{
+    m_interval = interval;
+    // The capacity is computed from the interval's low 32 bits.
+    const auto low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(interval)));
+    m_capacity = low > 0 ? 60000000 / low : 0;
+    m_data.assign(static_cast<size_t>(m_capacity), 0);
+    Reset();
+}
+
+void CSampleRing::Reset()
+{
+    m_writePos = 0;
+    m_oldestIndex = 0;
+    m_oldestTime = m_interval;
+    m_totalTime = 0;
+    m_firstTime = 0;
+    m_lastTime = 0;
+    m_wrapped = false;
+}
+
+void CSampleRing::Append(const uint16_t* samples, int count)
+{
+    if (count < 1 || count > m_capacity)
+        return;
+    const int64_t span = count * m_interval;
+    if (m_wrapped) {
+        m_oldestTime += span;
+        m_oldestIndex += count;
+        if (m_oldestIndex >= m_capacity)
+            m_oldestIndex -= m_capacity;
+    }
+    m_firstTime = m_totalTime + m_interval;
+
+    const int head = std::min(count, m_capacity - m_writePos);
+    std::memcpy(m_data.data() + m_writePos, samples, static_cast<size_t>(head) * sizeof(uint16_t));
+    m_writePos += head;
+    if (m_writePos == m_capacity) {
+        m_writePos = 0;
+        if (!m_wrapped) {
+            // i is the block index of the sample that filled the last slot; the
+            // sample that will be oldest once the block is copied follows from it.
+            const int i = head - 1;
+            m_wrapped = true;
+            m_oldestTime = (count - i) * m_interval;
+            m_oldestIndex = count - 1 - i;
+        }
+        const int rest = count - head;
+        std::memcpy(m_data.data(), samples + head, static_cast<size_t>(rest) * sizeof(uint16_t));
+        m_writePos = rest;
+    }
+
+    m_totalTime += span;
+    m_lastTime = m_totalTime;
+}
+
+int CSampleRing::IndexAt(int64_t t) const
+{
+    int64_t index = (t - m_oldestTime) / m_interval + m_oldestIndex;
+    if (index >= m_capacity)
+        index -= m_capacity;
+    return static_cast<int>(index);
+}
+
+uint16_t CSampleRing::SampleAt(int64_t t) const
+{
+    return m_data[static_cast<size_t>(IndexAt(t))];
+}
