@@ -1,0 +1,486 @@
+#include "CIRawDataReader.h"
+
+#include "CExcPvReader.h"
+#include "CRawDataField.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Where the reader's bytes come from: a file or a copy of a memory buffer.
+class CByteSource
+{
+public:
+    virtual ~CByteSource() = default;
+    // Reads up to n bytes at pos; fewer only at the end of the data.
+    virtual std::size_t ReadAt(std::int64_t pos, void* buf, std::size_t n) = 0;
+    // The size in bytes, looked up again when `refresh` is set (a file may
+    // still be growing while it is read).
+    virtual std::int64_t Size(bool refresh) = 0;
+};
+
+class CFileSource : public CByteSource
+{
+public:
+    CFileSource(int fd, std::string path, std::int64_t size) : m_Fd(fd), m_Path(std::move(path)), m_Size(size)
+    {
+    }
+    ~CFileSource() override { ::close(m_Fd); }
+
+    std::size_t ReadAt(std::int64_t pos, void* buf, std::size_t n) override
+    {
+        std::size_t done = 0;
+        while (done < n) {
+            ssize_t got = ::pread(m_Fd, static_cast<char*>(buf) + done, n - done,
+                                  static_cast<off_t>(pos) + static_cast<off_t>(done));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw CExcPvReader("Error reading file " + m_Path + " at offset " +
+                                   std::to_string(pos + static_cast<std::int64_t>(done)) + ": " +
+                                   std::strerror(errno));
+            }
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
+    std::int64_t Size(bool refresh) override
+    {
+        struct stat st
+        {
+        };
+        if (refresh && ::fstat(m_Fd, &st) == 0)
+            m_Size = static_cast<std::int64_t>(st.st_size);
+        return m_Size;
+    }
+
+private:
+    int m_Fd;
+    std::string m_Path;
+    std::int64_t m_Size;
+};
+
+class CMemorySource : public CByteSource
+{
+public:
+    CMemorySource(const void* data, std::size_t size)
+        : m_Bytes(static_cast<const char*>(data), static_cast<const char*>(data) + size)
+    {
+    }
+
+    std::size_t ReadAt(std::int64_t pos, void* buf, std::size_t n) override
+    {
+        if (pos < 0 || static_cast<std::uint64_t>(pos) >= m_Bytes.size())
+            return 0;
+        std::size_t from = static_cast<std::size_t>(pos);
+        std::size_t count = std::min(n, m_Bytes.size() - from);
+        std::memcpy(buf, m_Bytes.data() + from, count);
+        return count;
+    }
+
+    std::int64_t Size(bool) override { return static_cast<std::int64_t>(m_Bytes.size()); }
+
+private:
+    std::vector<char> m_Bytes;
+};
+
+// A link field just read: its key and position, and the lowest offset it may
+// point to (everything before belongs to headers already read, so a link
+// there would make a loop).
+struct CLink
+{
+    const char* Key = "";
+    std::int64_t FieldPos = -1;
+    std::int64_t Lowest = 0;
+};
+
+// The bytes of one header as far as the file holds them, taken field by field.
+class CHeaderBytes
+{
+public:
+    void Load(CByteSource& source, std::int64_t pos, int size)
+    {
+        m_Bytes.resize(static_cast<std::size_t>(size));
+        m_Available = source.ReadAt(pos, m_Bytes.data(), m_Bytes.size());
+        m_Pos = pos;
+        m_At = 0;
+    }
+
+    std::int64_t NextPos() const { return m_Pos + static_cast<std::int64_t>(m_At); }
+    std::size_t Available() const { return m_Available; }
+    const char* Data() const { return m_Bytes.data(); }
+
+    // The next field; throws when the file ends inside it.
+    CRawDataField Next(int width, const char* key)
+    {
+        if (m_At + static_cast<std::size_t>(width) > m_Available)
+            throw CExcPvReader("Unexpected end of file in \"" + std::string(key) + "\" at offset " +
+                               std::to_string(NextPos()) + ".");
+        CRawDataField field(m_Bytes.data() + m_At, width);
+        m_At += static_cast<std::size_t>(width);
+        return field;
+    }
+
+private:
+    std::vector<char> m_Bytes;
+    std::size_t m_Available = 0;
+    std::int64_t m_Pos = 0;
+    std::size_t m_At = 0;
+};
+
+std::string Quoted(const char* key)
+{
+    return "\"" + std::string(key) + "\"";
+}
+
+} // namespace
+
+// The reader state: the source, the headers read by Open, the segment cursor
+// with the link it came from, the well filter and the sample buffer.
+class CRawDataReaderImpl
+{
+public:
+    void Open(std::unique_ptr<CByteSource> source)
+    {
+        try {
+            m_Source = std::move(source);
+            ReadHeaders();
+        } catch (...) {
+            Discard();
+            throw;
+        }
+    }
+
+    // Forgets the file and everything read from it.
+    void Discard()
+    {
+        m_Source.reset();
+        m_FileHdr = CRawDataFileHdr();
+        m_Headers.clear();
+        m_HeaderPos.clear();
+        m_Index.Clear();
+        m_Cursor = -1;
+    }
+
+    bool JumpToData(const std::string& taskName, int recording)
+    {
+        bool found = false;
+        for (std::size_t i = 0; i < m_Headers.size(); ++i) {
+            const CRawDataRecordingHdr& hdr = m_Headers[i];
+            if (hdr.TaskName == taskName && hdr.Recording == recording && hdr.FPosRecordingData != -1) {
+                m_Cursor = hdr.FPosRecordingData;
+                m_CursorLink = {"FPosRecordingData", m_HeaderPos[i] + 150,
+                                m_HeaderPos[i] + RecordingHdrSize()};
+                found = true;
+            }
+        }
+        return found;
+    }
+
+    bool ReadSegment(int& wellID, std::int64_t& timeFrom, std::int64_t& timeTo, unsigned int& count,
+                     const std::uint16_t*& samples)
+    {
+        if (m_Cursor == -1 || !m_Source)
+            return false;
+        std::int64_t pos = -1;
+        for (;;) {
+            if (m_Cursor == -1)
+                return false;
+            pos = m_Cursor;
+            CheckLink(m_CursorLink, pos);
+            LoadSegmentHdr(pos);
+            CRawDataField type = m_Block.Next(50, "Type");
+            if (!type.BeginsWith("Type"))
+                throw CExcPvReader("Error reading Data Segment Header");
+            int id = m_Block.Next(50, "ID").GetInt();
+            m_Cursor = m_Block.Next(50, "FPosNextSegmentHdr").GetInt64();
+            m_CursorLink = {"FPosNextSegmentHdr", pos + 100, pos + CRawDataField::SegmentHdrSize};
+            if (m_WellFilter == -1 || id == m_WellFilter) {
+                wellID = id;
+                break;
+            }
+        }
+        timeFrom = m_Block.Next(50, "TimeFrom").GetInt64();
+        timeTo = m_Block.Next(50, "TimeTo").GetInt64();
+        const std::int64_t sizePos = m_Block.NextPos();
+        const std::int64_t size = m_Block.Next(50, "Size").GetInt64();
+        const std::int64_t dataPos = pos + CRawDataField::SegmentHdrSize;
+        if (size < 0)
+            throw CExcPvReader("Invalid \"Size\" " + std::to_string(size) + " at offset " +
+                               std::to_string(sizePos) + ".");
+        std::int64_t left = std::max<std::int64_t>(m_Source->Size(false) - dataPos, 0);
+        if (size > left / 2 || size > static_cast<std::int64_t>(UINT32_MAX)) {
+            left = std::max<std::int64_t>(m_Source->Size(true) - dataPos, 0);
+            if (size > left / 2 || size > static_cast<std::int64_t>(UINT32_MAX))
+                throw CExcPvReader("\"Size\" " + std::to_string(size) + " at offset " +
+                                   std::to_string(sizePos) + " needs more than the " + std::to_string(left) +
+                                   " bytes left in the file.");
+        }
+
+        const std::size_t n = static_cast<std::size_t>(size);
+        if (n != m_Samples.size())
+            std::vector<std::uint16_t>(n).swap(m_Samples);
+        ReadSamples(dataPos, n);
+        count = static_cast<unsigned int>(n);
+        samples = m_Samples.data();
+        return true;
+    }
+
+    std::unique_ptr<CByteSource> m_Source;
+    CRawDataFileHdr m_FileHdr;
+    std::vector<CRawDataRecordingHdr> m_Headers;
+    std::vector<std::int64_t> m_HeaderPos; // file offset of each header
+    CRawDataIndex m_Index;
+    std::int64_t m_Cursor = -1;
+    CLink m_CursorLink;
+    int m_WellFilter = -1;
+    std::vector<std::uint16_t> m_Samples;
+
+private:
+    int RecordingHdrSize() const
+    {
+        return m_FileHdr.FileVersion >= 2 ? CRawDataField::RecordingHdrSize
+                                          : CRawDataField::RecordingHdrSizeV1;
+    }
+
+    // Throws unless `target` lies inside the file and after link.Lowest.
+    void CheckLink(const CLink& link, std::int64_t target)
+    {
+        if (target < 0 || target >= m_Source->Size(false)) {
+            std::int64_t size = m_Source->Size(true);
+            if (target < 0 || target >= size)
+                throw CExcPvReader(Quoted(link.Key) + " at offset " + std::to_string(link.FieldPos) +
+                                   " points outside the file (to " + std::to_string(target) +
+                                   "; the file has " + std::to_string(size) + " bytes).");
+        }
+        if (target < link.Lowest)
+            throw CExcPvReader(Quoted(link.Key) + " at offset " + std::to_string(link.FieldPos) +
+                               " points back to offset " + std::to_string(target) + " (a loop).");
+    }
+
+    void ReadHeaders()
+    {
+        CByteSource& source = *m_Source;
+        CRawDataFileHdr& fh = m_FileHdr;
+        m_Block.Load(source, 0, CRawDataField::FileHdrSize);
+
+        // An empty or foreign file is "not a Tessaplex file", however short.
+        CRawDataField ident(m_Block.Data(), static_cast<int>(std::min<std::size_t>(50, m_Block.Available())));
+        if (!ident.BeginsWith("ZRV Tessaplex"))
+            throw CExcPvReader("Opened file is not a Tessaplex file.");
+        fh.Identifier = m_Block.Next(50, "identifier").GetText();
+        fh.FPosFirstRecordingHdr = m_Block.Next(50, "FPosFirstRecordingHdr").GetInt64();
+        if (fh.FPosFirstRecordingHdr == -1)
+            throw CExcPvReader("Opened file is empty.");
+        fh.FileType = m_Block.Next(50, "FileType").GetString();
+        fh.ProgramVersion = m_Block.Next(50, "ProgramVersion").GetString();
+        fh.FileVersion = m_Block.Next(30, "FileVersion").GetInt();
+        fh.Guid = m_Block.Next(50, "Guid").GetString();
+        fh.PlateID = m_Block.Next(30, "PlateID").GetString();
+        fh.CompoundID = m_Block.Next(30, "CompoundID").GetInt();
+        fh.CompoundName = m_Block.Next(200, "CompoundName").GetString();
+        fh.PreQC = m_Block.Next(100, "PreQC").GetInt64List();
+        fh.CompoundTest = m_Block.Next(150, "CompoundTest").GetInt64List();
+        fh.PostQC = m_Block.Next(100, "PostQC").GetInt64List();
+        fh.CheckSum = m_Block.Next(100, "CheckSum").GetString();
+        fh.Reserved = m_Block.Next(200, "Reserved").GetString();
+
+        // Each link must point past the header that holds it, so the chain
+        // ends and the headers never hold more than the file does.
+        CLink link{"FPosFirstRecordingHdr", 50, CRawDataField::FileHdrSize};
+        std::int64_t pos = fh.FPosFirstRecordingHdr;
+        while (pos != -1) {
+            CheckLink(link, pos);
+            m_Headers.push_back(ReadRecordingHdr(pos));
+            m_HeaderPos.push_back(pos);
+            const CRawDataRecordingHdr& hdr = m_Headers.back();
+            m_Index.AddEntry(CIndexEntry{hdr.TaskName, hdr.Recording, hdr.Dose});
+            link = {"FPosNextRecordingHdr", pos + 250, pos + RecordingHdrSize()};
+            pos = hdr.FPosNextRecordingHdr;
+        }
+    }
+
+    CRawDataRecordingHdr ReadRecordingHdr(std::int64_t pos)
+    {
+        m_Block.Load(*m_Source, pos, RecordingHdrSize());
+        CRawDataRecordingHdr hdr;
+        CRawDataField task = m_Block.Next(50, "TaskName");
+        if (!task.BeginsWith("TaskName"))
+            throw CExcPvReader("Error reading Recording Header");
+        hdr.TaskName = task.GetString();
+        hdr.Recording = m_Block.Next(50, "Recording").GetInt();
+        hdr.Dose = m_Block.Next(50, "Dose").GetInt64();
+        hdr.FPosRecordingData = m_Block.Next(50, "FPosRecordingData").GetInt64();
+        hdr.FPosRecordingTrailer = m_Block.Next(50, "FPosRecordingTrailer").GetInt64();
+        hdr.FPosNextRecordingHdr = m_Block.Next(50, "FPosNextRecordingHdr").GetInt64();
+        if (m_FileHdr.FileVersion >= 2)
+            hdr.RecordingStartTime = m_Block.Next(50, "RecordingStartTime").GetUInt64();
+        hdr.RecordingTime = m_Block.Next(50, "RecordingTime").GetInt64();
+        hdr.WellChannels = ReadChannels("NumberOfWells", "WellIDs");
+        hdr.AuxChannels = ReadChannels("NumberOfAuxCh", "AuxIDs");
+        return hdr;
+    }
+
+    // A channel count and its four lists; each list must hold the count.
+    std::vector<CRawDataChannelInfo> ReadChannels(const char* countKey, const char* idKey)
+    {
+        const std::int64_t countPos = m_Block.NextPos();
+        const int n = m_Block.Next(30, countKey).GetInt();
+        if (n < 0)
+            throw CExcPvReader("Invalid " + Quoted(countKey) + " " + std::to_string(n) + " at offset " +
+                               std::to_string(countPos) + ".");
+        std::vector<int> ids = ListOf(n, countKey, idKey, 200, &CRawDataField::GetIntList);
+        std::vector<int> ticks = ListOf(n, countKey, "Ticks", 200, &CRawDataField::GetIntList);
+        std::vector<double> units = ListOf(n, countKey, "UnitsPerADs", 400, &CRawDataField::GetDoubleList);
+        std::vector<int> zeros = ListOf(n, countKey, "ADZeros", 200, &CRawDataField::GetIntList);
+        std::vector<CRawDataChannelInfo> channels(static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            channels[i].ID = ids[i];
+            channels[i].Ticks = ticks[i];
+            channels[i].UnitsPerAD = units[i];
+            channels[i].ADZero = zeros[i];
+        }
+        return channels;
+    }
+
+    template <class T>
+    std::vector<T> ListOf(int n, const char* countKey, const char* key, int width,
+                          std::vector<T> (CRawDataField::*get)() const)
+    {
+        const std::int64_t at = m_Block.NextPos();
+        std::vector<T> list = (m_Block.Next(width, key).*get)();
+        if (list.size() < static_cast<std::size_t>(n))
+            throw CExcPvReader(Quoted(key) + " at offset " + std::to_string(at) + " lists " +
+                               std::to_string(list.size()) + " channels, fewer than the " +
+                               std::to_string(n) + " of " + Quoted(countKey) + ".");
+        return list;
+    }
+
+    void LoadSegmentHdr(std::int64_t pos) { m_Block.Load(*m_Source, pos, CRawDataField::SegmentHdrSize); }
+
+    void ReadSamples(std::int64_t pos, std::size_t n)
+    {
+        const std::size_t bytes = n * 2;
+        if (m_Source->ReadAt(pos, m_Samples.data(), bytes) != bytes)
+            throw CExcPvReader("Unexpected end of file in the samples at offset " + std::to_string(pos) +
+                               ".");
+        if constexpr (std::endian::native == std::endian::big) {
+            for (std::uint16_t& s : m_Samples)
+                s = static_cast<std::uint16_t>((s >> 8) | (s << 8));
+        }
+    }
+
+    CHeaderBytes m_Block;
+};
+
+CIRawDataReader::CIRawDataReader() : m_pImpl(new CRawDataReaderImpl) {}
+
+CIRawDataReader::~CIRawDataReader()
+{
+    delete m_pImpl;
+}
+
+void CIRawDataReader::Open(const std::string& path)
+{
+    m_pImpl->Discard();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw CExcPvReader("Cannot open file " + path);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw CExcPvReader("Cannot open file " + path);
+    }
+    m_pImpl->Open(std::make_unique<CFileSource>(fd, path, static_cast<std::int64_t>(st.st_size)));
+}
+
+void CIRawDataReader::Open(const void* data, std::size_t size)
+{
+    m_pImpl->Discard();
+    m_pImpl->Open(std::make_unique<CMemorySource>(data, size));
+}
+
+const CRawDataFileHdr* CIRawDataReader::GetFileHdr() const
+{
+    return &m_pImpl->m_FileHdr;
+}
+
+const CRawDataIndex* CIRawDataReader::GetIndex() const
+{
+    return &m_pImpl->m_Index;
+}
+
+std::vector<std::string> CIRawDataReader::GetTasks() const
+{
+    std::vector<std::string> tasks;
+    for (const CRawDataRecordingHdr& hdr : m_pImpl->m_Headers)
+        if (std::find(tasks.begin(), tasks.end(), hdr.TaskName) == tasks.end())
+            tasks.push_back(hdr.TaskName);
+    return tasks;
+}
+
+std::vector<int> CIRawDataReader::GetWellIDs(const std::string& /*taskName*/) const
+{
+    std::vector<int> ids;
+    if (!m_pImpl->m_Headers.empty())
+        for (const CRawDataChannelInfo& ch : m_pImpl->m_Headers.front().WellChannels)
+            ids.push_back(ch.ID);
+    return ids;
+}
+
+std::vector<int> CIRawDataReader::GetWellIDs(const std::string& taskName, int recording) const
+{
+    std::vector<int> ids;
+    for (const CRawDataRecordingHdr& hdr : m_pImpl->m_Headers)
+        if (hdr.TaskName == taskName && hdr.Recording == recording)
+            for (const CRawDataChannelInfo& ch : hdr.WellChannels)
+                ids.push_back(ch.ID);
+    return ids;
+}
+
+std::vector<std::int64_t> CIRawDataReader::GetDoses(const std::string& taskName, int wellID) const
+{
+    std::vector<std::int64_t> doses;
+    for (const CRawDataRecordingHdr& hdr : m_pImpl->m_Headers)
+        if (hdr.TaskName == taskName)
+            for (const CRawDataChannelInfo& ch : hdr.WellChannels)
+                if (ch.ID == wellID)
+                    doses.push_back(hdr.Dose);
+    return doses;
+}
+
+const CRawDataRecordingHdr* CIRawDataReader::GetRecordingHdr(const std::string& taskName, int recording) const
+{
+    for (const CRawDataRecordingHdr& hdr : m_pImpl->m_Headers)
+        if (hdr.TaskName == taskName && hdr.Recording == recording)
+            return &hdr;
+    return nullptr;
+}
+
+void CIRawDataReader::SelectWellID(int wellID)
+{
+    m_pImpl->m_WellFilter = wellID;
+}
+
+bool CIRawDataReader::JumpToData(const std::string& taskName, int recording)
+{
+    return m_pImpl->JumpToData(taskName, recording);
+}
+
+bool CIRawDataReader::ReadSegment(int& wellID, std::int64_t& timeFrom, std::int64_t& timeTo,
+                                  unsigned int& count, const std::uint16_t*& samples)
+{
+    return m_pImpl->ReadSegment(wellID, timeFrom, timeTo, count, samples);
+}

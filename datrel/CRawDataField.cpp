@@ -1,0 +1,159 @@
+#include "CRawDataField.h"
+
+#include "CStringParser.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+bool CRawDataField::Encode(char* dest, int width, std::string_view key, std::string_view value)
+{
+    const std::size_t room = width >= 2 ? static_cast<std::size_t>(width - 2) : 0;
+    const std::size_t length = key.size() + (value.empty() ? 0 : 1 + value.size());
+    if (length > room)
+        return false;
+    std::memset(dest, 0, static_cast<std::size_t>(width));
+    std::memcpy(dest, key.data(), key.size());
+    if (!value.empty()) {
+        dest[key.size()] = '=';
+        std::memcpy(dest + key.size() + 1, value.data(), value.size());
+    }
+    dest[width - 2] = '\r';
+    dest[width - 1] = '\n';
+    return true;
+}
+
+std::string CRawDataField::FromInt(std::int64_t value)
+{
+    char buf[24];
+    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, result.ptr);
+}
+
+std::string CRawDataField::FromUInt(std::uint64_t value)
+{
+    char buf[24];
+    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, result.ptr);
+}
+
+std::string CRawDataField::FromDouble(double value)
+{
+    // Same text as printf's "%g": shortest of fixed and exponent notation,
+    // 6 significant digits, but never a decimal comma.
+    char buf[32];
+    auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    return std::string(buf, result.ptr);
+}
+
+CRawDataField::CRawDataField(const char* field, int width)
+{
+    const std::size_t size = static_cast<std::size_t>(width);
+    const void* nul = std::memchr(field, '\0', size);
+    if (nul != nullptr) {
+        m_Text.assign(field, static_cast<const char*>(nul));
+    } else {
+        std::string_view all(field, size);
+        std::size_t crlf = all.find("\r\n");
+        m_Text.assign(all.substr(0, crlf));
+    }
+    CStringParser parser(m_Text, "=:\r\n");
+    m_Values.reserve(static_cast<std::size_t>(parser.GetCount() > 1 ? parser.GetCount() - 1 : 0));
+    for (int i = 2; i <= parser.GetCount(); ++i)
+        m_Values.push_back(parser.GetAt(i));
+}
+
+bool CRawDataField::BeginsWith(std::string_view prefix) const
+{
+    return std::string_view(m_Text).substr(0, prefix.size()) == prefix;
+}
+
+std::string CRawDataField::GetString() const
+{
+    return m_Values.empty() ? std::string() : m_Values.front();
+}
+
+int CRawDataField::GetInt() const
+{
+    return m_Values.empty() ? 0 : ToInt(m_Values.front());
+}
+
+std::int64_t CRawDataField::GetInt64() const
+{
+    return m_Values.empty() ? 0 : ToInt64(m_Values.front());
+}
+
+std::uint64_t CRawDataField::GetUInt64() const
+{
+    return m_Values.empty() ? 0 : ToUInt64(m_Values.front());
+}
+
+std::vector<int> CRawDataField::GetIntList() const
+{
+    std::vector<int> list;
+    list.reserve(m_Values.size());
+    for (const std::string& token : m_Values)
+        list.push_back(ToInt(token));
+    return list;
+}
+
+std::vector<std::int64_t> CRawDataField::GetInt64List() const
+{
+    std::vector<std::int64_t> list;
+    list.reserve(m_Values.size());
+    for (const std::string& token : m_Values)
+        list.push_back(ToInt64(token));
+    return list;
+}
+
+std::vector<double> CRawDataField::GetDoubleList() const
+{
+    std::vector<double> list;
+    list.reserve(m_Values.size());
+    for (const std::string& token : m_Values)
+        list.push_back(ToDouble(token));
+    return list;
+}
+
+namespace {
+
+// Skips leading blanks and a plus sign, which from_chars does not accept.
+std::string_view TrimNumber(std::string_view token)
+{
+    std::size_t i = 0;
+    while (i < token.size() && (token[i] == ' ' || token[i] == '\t'))
+        ++i;
+    if (i < token.size() && token[i] == '+')
+        ++i;
+    return token.substr(i);
+}
+
+template <class T> T ParseLeading(std::string_view token)
+{
+    token = TrimNumber(token);
+    T value{};
+    auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+    return result.ec == std::errc() ? value : T{};
+}
+
+} // namespace
+
+std::int64_t CRawDataField::ToInt64(std::string_view token)
+{
+    return ParseLeading<std::int64_t>(token);
+}
+
+std::uint64_t CRawDataField::ToUInt64(std::string_view token)
+{
+    return ParseLeading<std::uint64_t>(token);
+}
+
+int CRawDataField::ToInt(std::string_view token)
+{
+    return ParseLeading<int>(token);
+}
+
+double CRawDataField::ToDouble(std::string_view token)
+{
+    return ParseLeading<double>(token);
+}
