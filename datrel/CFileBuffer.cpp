@@ -1,0 +1,101 @@
+#include "CFileBuffer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+CFileBuffer::~CFileBuffer()
+{
+    Close();
+}
+
+bool CFileBuffer::Open(const std::string& path, const char* mode, char* errorText, size_t errorTextSize)
+{
+    Close();
+    m_path = path;
+    errno = 0;
+    m_file = std::fopen(path.c_str(), mode);
+    if (m_file == nullptr) {
+        if (errorText != nullptr && errorTextSize > 0) {
+            std::snprintf(errorText, errorTextSize, "%s", std::strerror(errno != 0 ? errno : EIO));
+        }
+        return false;
+    }
+    m_kind = Kind::File;
+    m_consumed = 0;
+    m_fileSize = UINT64_MAX;
+    struct stat status;
+    if (fstat(fileno(m_file), &status) == 0 && S_ISREG(status.st_mode))
+        m_fileSize = static_cast<uint64_t>(status.st_size);
+    return true;
+}
+
+void CFileBuffer::OpenMemory(const void* data, size_t size)
+{
+    Close();
+    m_path.clear();
+    m_kind = Kind::MemoryIn;
+    m_memory = static_cast<const unsigned char*>(data);
+    m_memorySize = data != nullptr ? size : 0;
+    m_consumed = 0;
+}
+
+void CFileBuffer::OpenMemoryOutput()
+{
+    Close();
+    m_path.clear();
+    m_kind = Kind::MemoryOut;
+    m_output.clear();
+}
+
+size_t CFileBuffer::Read(void* buffer, size_t size)
+{
+    size_t got = 0;
+    if (m_kind == Kind::File) {
+        got = std::fread(buffer, 1, size, m_file);
+    } else if (m_kind == Kind::MemoryIn) {
+        const size_t left = m_memorySize - static_cast<size_t>(m_consumed);
+        got = size < left ? size : left;
+        if (got > 0)
+            std::memcpy(buffer, m_memory + m_consumed, got);
+    }
+    m_consumed += got;
+    return got;
+}
+
+bool CFileBuffer::Write(const void* data, size_t size)
+{
+    if (size == 0)
+        return m_kind == Kind::File || m_kind == Kind::MemoryOut;
+    if (m_kind == Kind::File)
+        return std::fwrite(data, 1, size, m_file) == size;
+    if (m_kind == Kind::MemoryOut) {
+        m_output.append(static_cast<const char*>(data), size);
+        return true;
+    }
+    return false;
+}
+
+uint64_t CFileBuffer::GetRemaining() const
+{
+    if (m_kind == Kind::MemoryIn)
+        return m_memorySize - m_consumed;
+    if (m_kind == Kind::File && m_fileSize != UINT64_MAX)
+        return m_fileSize > m_consumed ? m_fileSize - m_consumed : 0;
+    if (m_kind == Kind::File)
+        return UINT64_MAX;
+    return 0;
+}
+
+bool CFileBuffer::Close()
+{
+    bool ok = true;
+    if (m_file != nullptr) {
+        ok = std::fclose(m_file) == 0;
+        m_file = nullptr;
+    }
+    m_kind = Kind::None;
+    m_memory = nullptr;
+    m_memorySize = 0;
+    return ok;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The byte stream under the XML archive: a buffered stdio file, or a block of
+// memory so that tests and fuzzers read and write documents without files.
+//
+// One object serves one stream at a time; it is not copyable. Not thread-safe.
+class CFileBuffer
+{
+public:
+    CFileBuffer() = default;
+    ~CFileBuffer(); // closes a stream that is still open
+    CFileBuffer(const CFileBuffer&) = delete;
+    CFileBuffer& operator=(const CFileBuffer&) = delete;
+
+    // Opens `path` with an fopen mode ("wb" to write a document, "r" to read
+    // one). On failure returns false and, when `errorText` is given, copies the
+    // system's text for the error into it (at most errorTextSize bytes
+    // including the terminating NUL; the documents pass a 100-byte buffer).
+    bool Open(const std::string& path, const char* mode, char* errorText = nullptr,
+              size_t errorTextSize = 100);
+
+    // Reads from `size` bytes at `data`, which the caller keeps alive and
+    // unchanged until Close(). The bytes are not copied.
+    void OpenMemory(const void* data, size_t size);
+
+    // Writes into memory; GetMemoryOutput() returns what was written so far.
+    void OpenMemoryOutput();
+    const std::string& GetMemoryOutput() const { return m_output; }
+
+    // Reads up to `size` bytes; returns how many were read (0 at the end or
+    // on an error).
+    size_t Read(void* buffer, size_t size);
+
+    // Writes all `size` bytes; false when the stream could not take them.
+    bool Write(const void* data, size_t size);
+
+    // Bytes left to read, or UINT64_MAX when the stream cannot tell (a pipe).
+    uint64_t GetRemaining() const;
+
+    // Closes the stream; false when buffered data could not be written.
+    // Closing a closed buffer does nothing and returns true.
+    bool Close();
+
+    bool IsOpen() const { return m_file != nullptr || m_kind != Kind::None; }
+    const std::string& GetPath() const { return m_path; }
+
+private:
+    enum class Kind { None, File, MemoryIn, MemoryOut };
+
+    std::string m_path;
+    FILE* m_file = nullptr;
+    Kind m_kind = Kind::None;
+    uint64_t m_fileSize = UINT64_MAX; // of a file opened for reading, when known
+    uint64_t m_consumed = 0;          // bytes read so far
+    const unsigned char* m_memory = nullptr;
+    size_t m_memorySize = 0;
+    std::string m_output;
+};
