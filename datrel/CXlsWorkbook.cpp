@@ -80,15 +80,9 @@ struct CBiffText
     bool wide = false;
 };
 
-// Texts longer than this are stored as UTF-16 even when one byte per
-// character would do: libfreexl 1.0 loses a one-byte text whose characters
-// fill most of a CONTINUE record, while it reads UTF-16 texts of any length.
-constexpr std::size_t MaxOneByteLength = 8000;
-
 CBiffText ToBiffText(const std::string& win1252, std::size_t maxLength)
 {
     CBiffText text;
-    text.wide = win1252.size() > MaxOneByteLength;
     const std::size_t length = std::min(win1252.size(), maxLength);
     text.units.reserve(length);
     for (std::size_t i = 0; i < length; ++i) {
@@ -179,29 +173,39 @@ struct CSstBucket
 // SST record with its CONTINUE records. A string header (length and flags)
 // is never split; a string whose characters cross a record boundary goes on
 // in the next CONTINUE record after a fresh flags byte, split only between
-// characters.
+// characters. A string that would run through more than two records starts
+// a new record instead: libfreexl 1.0 cannot read a string spread over
+// three records, and a fresh record lets strings of up to 16444 bytes pass.
 void PutSst(std::string& out, const std::vector<CBiffText>& strings, std::uint32_t references,
             std::size_t perBucket, std::vector<CSstBucket>& buckets)
 {
     std::uint16_t id = RecSst;
     std::string body;
     std::size_t recordStart = out.size();
+    bool freshRecord = false; // nothing but the SST counts or no strings yet in this record
     const auto flush = [&] {
         PutRecord(out, id, body);
         body.clear();
         id = RecContinue;
         recordStart = out.size();
+        freshRecord = true;
     };
 
     PutU32(body, references);
     PutU32(body, static_cast<std::uint32_t>(strings.size()));
+    freshRecord = true;
     for (std::size_t i = 0; i < strings.size(); ++i) {
         const CBiffText& text = strings[i];
         const std::size_t charSize = text.wide ? 2 : 1;
-        const std::size_t needed = 3 + (text.units.empty() ? 0 : charSize);
-        if (MaxRecordBody - body.size() < needed) {
+        const std::size_t bytes = text.units.size() * charSize;
+        const std::size_t room = MaxRecordBody - body.size();
+        const std::size_t nextRoom = (MaxRecordBody - 1) / charSize * charSize;
+        const bool headerFits = room >= 3 + std::min(bytes, charSize);
+        const bool twoRecordsSuffice = headerFits && bytes <= (room - 3) / charSize * charSize + nextRoom;
+        if (!headerFits || (!twoRecordsSuffice && !freshRecord)) {
             flush();
         }
+        freshRecord = false;
         if (i % perBucket == 0) {
             const std::size_t offset = 4 + body.size();
             buckets.push_back(
@@ -211,13 +215,14 @@ void PutSst(std::string& out, const std::vector<CBiffText>& strings, std::uint32
         PutU8(body, text.wide ? 1 : 0);
         std::size_t done = 0;
         while (done < text.units.size()) {
-            const std::size_t room = (MaxRecordBody - body.size()) / charSize;
-            if (room == 0) {
+            const std::size_t fit = (MaxRecordBody - body.size()) / charSize;
+            if (fit == 0) {
                 flush();
+                freshRecord = false;
                 PutU8(body, text.wide ? 1 : 0);
                 continue;
             }
-            const std::size_t count = std::min(room, text.units.size() - done);
+            const std::size_t count = std::min(fit, text.units.size() - done);
             PutChars(body, text, done, count);
             done += count;
         }
@@ -329,6 +334,10 @@ std::string GErrorText(GError* error, const char* fallback)
 bool CXlsSheet::SetCell(int row, int column, const std::string& text)
 {
     if (!InRange(row, column)) {
+        return false;
+    }
+    if (text.empty()) {
+        m_cells.erase(Key(row, column));
         return false;
     }
     m_cells[Key(row, column)] = text.substr(0, MaxTextLength);

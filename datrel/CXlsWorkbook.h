@@ -33,9 +33,9 @@ public:
 
     // Set a cell to a text or a number, replacing what it held. A cell
     // outside the sheet's rows and columns is not stored (returns false).
-    // A NaN or infinite number leaves the cell empty (returns false): Excel
-    // has no such numbers, and an empty cell is what the rest of the
-    // workbook uses for "no value".
+    // An empty text, a NaN or an infinite number leaves the cell empty
+    // (returns false): Excel has no such numbers, and an empty cell is what
+    // the workbooks use for "no value" (some readers reject empty strings).
     bool SetCell(int row, int column, const std::string& text);
     bool SetCell(int row, int column, const char* text) { return SetCell(row, column, std::string(text)); }
     bool SetCell(int row, int column, double value);
