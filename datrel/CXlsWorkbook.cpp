@@ -552,7 +552,9 @@ bool CXlsWorkbook::Save(const std::string& path, std::string* errorText) const n
 {
     std::string cause;
     try {
-        cause = WriteCompoundDocument(path, BuildWorkbookStream());
+        // The temporary file of an empty path would be left behind in the
+        // working folder when the final rename fails.
+        cause = path.empty() ? "no file name given" : WriteCompoundDocument(path, BuildWorkbookStream());
     } catch (const std::exception& e) {
         cause = e.what();
     } catch (...) {

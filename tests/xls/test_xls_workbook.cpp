@@ -464,6 +464,11 @@ TEST_F(XlsWorkbookTest, SaveReportsFailureAndKeepsNoPartialFile)
         EXPECT_GT(error.size(), ("Could not write workbook " + path + ": ").size()) << "no cause given";
         EXPECT_FALSE(workbook.Save(path)) << "without an error text";
     }
+    // No temporary file is left in the working folder either (where an
+    // empty path would put it).
+    for (const auto& entry : fs::directory_iterator(fs::current_path())) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".gsf-save-", 0), std::string::npos) << entry.path();
+    }
     EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(fs::is_empty(folder));
