@@ -1,10 +1,6 @@
 #pragma once
 
-// The archive is declared here as it is in CXMLArchive.h, so that this header
-// needs neither the archive nor the file buffer.
-class CFileBuffer;
-template <class TStream> class CXMLArchiveT;
-using CXMLArchive = CXMLArchiveT<CFileBuffer>;
+#include "CXMLArchive.h"
 
 // Common base of all property records. A record is a value type: it is
 // copied, assigned and destroyed through its own type, so the base has no
