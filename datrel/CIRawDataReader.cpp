@@ -360,9 +360,9 @@ private:
         const std::int64_t at = m_Block.NextPos();
         std::vector<T> list = (m_Block.Next(width, key).*get)();
         if (list.size() < static_cast<std::size_t>(n))
-            throw CExcPvReader(Quoted(key) + " at offset " + std::to_string(at) + " lists " +
-                               std::to_string(list.size()) + " channels, fewer than the " +
-                               std::to_string(n) + " of " + Quoted(countKey) + ".");
+            throw CExcPvReader(Quoted(key) + " at offset " + std::to_string(at) + " holds " +
+                               std::to_string(list.size()) + " of the " + std::to_string(n) +
+                               " entries that " + Quoted(countKey) + " announces.");
         return list;
     }
 

@@ -151,10 +151,6 @@ public:
         buf.Add(400, "UnitsPerADs", "");
         buf.Add(200, "ADZeros", "");
 
-        // The new header starts a new segment chain.
-        m_FirstSegment = true;
-        m_PosNextSegmentHdr = -1;
-
         std::int64_t at = m_End;
         if (m_FirstRecording) {
             if (m_PosFirstRecordingHdr >= 0)
@@ -164,6 +160,9 @@ public:
         }
         Append(buf.Data(), static_cast<std::size_t>(buf.Size()));
 
+        // The new header starts a new segment chain.
+        m_FirstSegment = true;
+        m_PosNextSegmentHdr = -1;
         m_FirstRecording = false;
         m_PosRecordingData = at + posData;
         m_PosRecordingTrailer = at + posTrailer;
@@ -249,11 +248,14 @@ private:
             throw CExcPvReader("No raw data file is open for writing.");
     }
 
-    // Fills in the three links of the current recording header.
+    // Fills in the three links of the current recording header. A recording
+    // without segments keeps "FPosRecordingData" = -1: its data start is the
+    // next header or the end of the file, where no segment could be read.
     void CompleteRecording(std::int64_t next)
     {
         if (m_PosRecordingData >= 0)
-            PatchField(m_PosRecordingData, 50, "FPosRecordingData", CRawDataField::FromInt(m_DataStart));
+            PatchField(m_PosRecordingData, 50, "FPosRecordingData",
+                       CRawDataField::FromInt(m_FirstSegment ? -1 : m_DataStart));
         if (m_PosRecordingTrailer >= 0)
             PatchField(m_PosRecordingTrailer, 50, "FPosRecordingTrailer", "-1");
         if (m_PosNextRecordingHdr >= 0)
