@@ -1,0 +1,57 @@
+#include "CIResultsWriter.h"
+
+#include "CExcPvReader.h"
+#include "CFileBuffer.h"
+
+class CIResultsWriter::CImpl
+{
+public:
+    CXmlFileHeader Header;
+
+    // False when the archive could not hand every byte to the stream.
+    bool Write(CFileBuffer& stream, const CResults& results) const
+    {
+        CXMLArchive ar(stream, enXMLMode::Write);
+        ar.WriteDeclaration("version=\"1.0\"");
+        ar.BeginElement("Tessaplex");
+        Header.Save(ar);
+        results.Save(ar);
+        ar.EndElement();
+        ar.Flush();
+        return ar.GetError() == 0;
+    }
+};
+
+CIResultsWriter::CIResultsWriter() : m_pImpl(std::make_unique<CImpl>()) {}
+
+CIResultsWriter::~CIResultsWriter() = default;
+
+void CIResultsWriter::SetXmlFileHeader(const CXmlFileHeader& header)
+{
+    m_pImpl->Header = header;
+    m_pImpl->Header.FileType = "PvResults";
+}
+
+const CXmlFileHeader* CIResultsWriter::GetXmlFileHeader() const
+{
+    return &m_pImpl->Header;
+}
+
+void CIResultsWriter::WriteFile(const std::string& path, const CResults& results)
+{
+    CFileBuffer file;
+    char errorText[100] = {};
+    if (!file.Open(path, "wb", errorText, sizeof errorText))
+        throw CExcPvReader(-1, "Could not open results file: " + path);
+    const bool written = m_pImpl->Write(file, results);
+    if (!file.Close() || !written)
+        throw CExcPvReader(-1, "Could not write results file: " + path);
+}
+
+std::string CIResultsWriter::WriteMemory(const CResults& results)
+{
+    CFileBuffer memory;
+    memory.OpenMemoryOutput();
+    m_pImpl->Write(memory, results);
+    return memory.GetMemoryOutput();
+}
