@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Events the controller notifies to its observers. The sender builds an event on
+// the stack, notifies it on its own thread and destroys it when Notify returns:
+// pointers inside an event are valid only during delivery, and an observer copies
+// whatever it keeps. Observers tell events apart by their run-time type.
+class CNotifyEvent
+{
+public:
+    virtual ~CNotifyEvent() = default;
+};
+
+// One segment of raw data of one well, sent by the engine pass.
+class CEvtNewRawData : public CNotifyEvent
+{
+public:
+    const uint16_t* m_Samples = nullptr; // AD values, (end - start) / interval of them
+    int m_Task = 0;                      // enTask
+    int m_Well = 0;
+    int m_Recording = 0;
+    int64_t m_SegmentStart = 0;   // microseconds
+    int64_t m_SegmentEnd = 0;     // microseconds
+    int64_t m_SampleInterval = 0; // microseconds
+};
+
+// One segment of the selected well, sent by the playback.
+class CEvtNewRawDataWell : public CEvtNewRawData
+{
+};
+
+class CEvtNewWell : public CNotifyEvent
+{
+public:
+    int m_Well = -1;
+    std::string m_Label;
+    std::vector<int64_t> m_Doses;
+};
+
+class CEvtNewAverage : public CNotifyEvent
+{
+public:
+    int m_Recording = 0;
+    int64_t m_AverageTick = 0;                      // sample interval of the average, microseconds
+    int64_t m_AveragePrePeakTime = 0;               // microseconds before the Na peak
+    int m_Count = 0;                                // beats in the average
+    const std::vector<double>* m_Average = nullptr; // volts
+};
+
+class CEvtISI : public CNotifyEvent
+{
+public:
+    int m_Recording = 0;
+    int64_t m_DetectionTime = 0; // microseconds
+    int64_t m_ISI = 0;           // microseconds
+    int64_t m_MeanISI = 0;       // microseconds
+};
+
+class CEvtAveFPmax : public CNotifyEvent
+{
+public:
+    int m_Recording = 0;
+    int m_Selection = 0; // enSelection of the QT-Interval
+    int64_t m_QT = 0;    // microseconds
+};
+
+class CEvtAveFPfast : public CNotifyEvent
+{
+public:
+    int m_Recording = 0;
+    int m_Selection = 0; // enSelection of the Na-Amplitude
+    double m_NaSlope = 0.0;
+    double m_NaAmplitude = 0.0;
+    double m_MaxAmplitude = 0.0;
+    int64_t m_MaxTime = 0;
+    double m_MinAmplitude = 0.0;
+    int64_t m_MinTime = 0;
+    double m_SlopeX0 = 0.0;
+    double m_SlopeY0 = 0.0;
+    double m_SlopeX1 = 0.0;
+    double m_SlopeY1 = 0.0;
+};
+
+// The dose-response of one response type; the lists are index-aligned and hold
+// only the recordings that have compound results.
+class CEvtResponseDose : public CNotifyEvent
+{
+public:
+    int m_ResponseType = 0;        // enResponseType
+    std::vector<uint64_t> m_Doses; // picomolar
+    std::vector<double> m_Means;   // normalized, percent
+    std::vector<double> m_SDs;     // normalized, percent
+};
+
+class CEvtPropAnalyzerChanged : public CNotifyEvent
+{
+};
+
+class CEvtTaskSwitch : public CNotifyEvent
+{
+public:
+    int m_Step = 0;  // enAnalyzerStep
+    int m_State = 0; // enTaskState
+};
