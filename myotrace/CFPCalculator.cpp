@@ -6,17 +6,9 @@
 
 namespace {
 
-// Runs of the T-wave search: a stretch of the derivative with one sign.
-struct Run
-{
-    double sum;
-    int64_t firstTime;
-    int64_t lastTime;
-};
-
 // Type of the extremum between two runs: 1 when the signal rises then falls
 // (positive peak), 2 when it falls then rises (negative peak), else 0.
-int PeakType(const Run& first, const Run& second)
+int PeakType(const CFPRun& first, const CFPRun& second)
 {
     if (first.sum > 0 && second.sum < 0)
         return 1;
@@ -153,30 +145,45 @@ CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0
     if (values.empty())
         return result;
 
-    const std::vector<double> d = Derivative(values, dt, 50);
-    std::vector<Run> runs;
+    return ChooseExtremum(OutstandingRuns(MonotoneRuns(Derivative(values, dt, 50), times)));
+}
+
+std::vector<CFPRun> CFPCalculator::MonotoneRuns(const std::vector<double>& derivative,
+                                                const std::vector<int64_t>& times)
+{
+    std::vector<CFPRun> runs;
     bool falling = false;
-    for (size_t j = 0; j < d.size(); ++j) {
-        const bool fall = d[j] < 0;
+    for (size_t j = 0; j < derivative.size() && j < times.size(); ++j) {
+        const bool fall = derivative[j] < 0;
         if (j == 0 || fall != falling) {
-            runs.push_back({d[j], times[j], times[j]});
+            runs.push_back({derivative[j], times[j], times[j]});
             falling = fall;
         } else {
-            runs.back().sum += d[j];
+            runs.back().sum += derivative[j];
             runs.back().lastTime = times[j];
         }
     }
+    return runs;
+}
 
+std::vector<CFPRun> CFPCalculator::OutstandingRuns(const std::vector<CFPRun>& runs)
+{
     std::vector<double> sums;
-    for (const Run& run : runs)
+    sums.reserve(runs.size());
+    for (const CFPRun& run : runs)
         sums.push_back(run.sum);
     const CAve ave = PlainAverage(sums.data(), sums.size());
-    std::vector<Run> kept;
-    for (const Run& run : runs) {
+    std::vector<CFPRun> kept;
+    for (const CFPRun& run : runs) {
         if (std::fabs(run.sum - ave.mean) > std::fabs(2.0 * ave.stdDev))
             kept.push_back(run);
     }
+    return kept;
+}
 
+CFPmax CFPCalculator::ChooseExtremum(const std::vector<CFPRun>& kept)
+{
+    CFPmax result;
     if (kept.size() == 2) {
         const int type = PeakType(kept[0], kept[1]);
         if (kept[1].firstTime - kept[0].lastTime < 10000 && type != 0) {

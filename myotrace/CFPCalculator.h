@@ -53,6 +53,17 @@ public:
     double slopeY1 = 0.0; // line value at slopeX1 (microvolts)
 };
 
+// A stretch of a derivative with one sign (falling: < 0, rising: >= 0), used
+// by the T-wave search: the sum of its derivative values and the times of its
+// first and last sample.
+class MYOTRACE_API CFPRun
+{
+public:
+    double sum = 0.0;
+    int64_t firstTime = 0;
+    int64_t lastTime = 0;
+};
+
 // Stateless offline measurements. Time axis: sample i of a signal with sample
 // interval dt and offset t0 lies at i * dt - t0 (for an average FP, t0 is the
 // pre-peak time, so times count from the Na peak).
@@ -79,4 +90,17 @@ public:
     // slope of a sliding line fit over 2 * halfWidth + 1 points (x = j * dt,
     // indexes clamped to the ends) for halfWidth > 0, zeros for halfWidth < 0.
     static std::vector<double> Derivative(const std::vector<double>& v, int64_t dt, int halfWidth);
+
+    // Building blocks of FPmax.
+    // Splits a derivative (times alongside) into monotone runs; the first run
+    // takes the sign of the first value.
+    static std::vector<CFPRun> MonotoneRuns(const std::vector<double>& derivative,
+                                            const std::vector<int64_t>& times);
+    // The runs whose sum lies more than twice the standard deviation of all run
+    // sums away from their mean, in order.
+    static std::vector<CFPRun> OutstandingRuns(const std::vector<CFPRun>& runs);
+    // The extremum chosen from the outstanding runs: with 2 runs a sign change
+    // closer than 10000 time units, with 3 to 5 runs a sign change closer than
+    // 20000 next to the run of largest magnitude; otherwise none.
+    static CFPmax ChooseExtremum(const std::vector<CFPRun>& kept);
 };

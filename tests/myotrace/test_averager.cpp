@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "EngineRecorder.h"
+
+namespace {
+
+constexpr int kChannel = 3;
+constexpr int64_t kInterval = 100;
+constexpr uint16_t kZero = 2000;
+constexpr double kFactor = 0.25; // volts per AD step; exact in binary
+
+// Baseline 2000 with a small pattern (+-5 steps, below the detector's
+// threshold of 60 steps) so that windows differ, and single-sample dips of 100
+// steps, each detected exactly at its sample.
+Trace AveragerTrace(size_t length, std::initializer_list<int> dips)
+{
+    Trace trace(length, kZero);
+    for (size_t i = 0; i < length; ++i)
+        trace.v[i] = static_cast<uint16_t>(kZero - 5 + static_cast<int>((i * 7) % 11));
+    for (int n : dips)
+        trace.Add(n, {-100});
+    return trace;
+}
+
+// The mean of the windows around the given Na peak samples, in volts.
+std::vector<double> MeanOfWindows(const Trace& trace, const std::vector<int>& peaks, int preSamples,
+                                  int samples)
+{
+    std::vector<double> mean(static_cast<size_t>(samples), 0.0);
+    for (int p : peaks) {
+        for (int i = 0; i < samples; ++i)
+            mean[static_cast<size_t>(i)] += (trace.At(p - preSamples + i) - kZero) * kFactor;
+    }
+    for (double& m : mean)
+        m /= static_cast<double>(peaks.size());
+    return mean;
+}
+
+void ExpectData(const std::vector<double>& actual, const std::vector<double>& expected, const char* what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-9) << what << " sample " << i;
+}
+
+struct AveragerEngine
+{
+    AveragerEngine(int64_t prePeak, int64_t averageTime, bool averagerFirst = false)
+    {
+        recorder.Attach(engine);
+        engine.SetChannels({kChannel});
+        if (averagerFirst)
+            engine.SetFPAverager(kChannel, prePeak, averageTime);
+        engine.SetSignal(kChannel, kInterval, kZero, kFactor);
+        engine.SetFPfastDetector(kChannel, -15.0, 100, 700, 10000); // -60 steps
+        if (!averagerFirst)
+            engine.SetFPAverager(kChannel, prePeak, averageTime);
+    }
+    CMyotrace engine;
+    EngineRecorder recorder;
+};
+
+} // namespace
+
+// Windows of 30 samples starting 10 samples before each Na peak. The detector
+// handles a whole block before the averager reads it, so of several peaks in
+// one block only the first opens a window. A window completes in the block that
+// opened it or in a later one, reads its pre-peak part back from earlier
+// blocks, and every emission is the running mean of all windows so far, sent
+// after the Na peak that opened it. Each peak is emitted one sample after its
+// bottom, when the signal rises again.
+TEST(FPAverager, RunningAverageOfWindowsForAnyBlockLengths)
+{
+    const Trace trace = AveragerTrace(1000, {200, 500, 800});
+    struct Case
+    {
+        std::vector<int> blocks;
+        std::vector<int> averaged; // peaks that open a window
+        bool averagerFirst = false;
+    };
+    const std::vector<Case> cases = {
+        {{1000}, {200}},                    // one block: the later peaks come while the window is open
+        {{300}, {200, 500, 800}},           // every window completes in its opening block
+        {{300}, {200, 500, 800}, true},     // averager set up before the signal
+        {{1}, {200, 500, 800}},             //
+        {{17}, {200, 500, 800}},            //
+        {{205, 100, 300}, {200, 500, 800}}, // the first window completes in the next block
+        {{219, 300}, {200, 500, 800}},      // block ends on the window's last sample
+        {{201, 1}, {200, 500, 800}},        // opened by the block's last sample
+        {{200, 300}, {200, 500, 800}},      // peak emitted in the next block: pre-peak part read back
+        {{205, 1000}, {200}},               // 500 and 800 come before that block completes 200's window
+    };
+    for (const Case& c : cases) {
+        AveragerEngine a(1000, 3000, c.averagerFirst);
+        FeedInBlocks(a.engine, kChannel, trace.v, c.blocks);
+        std::string what = "blocks";
+        for (int b : c.blocks)
+            what += " " + std::to_string(b);
+        ASSERT_EQ(a.recorder.PeakTimes(), (std::vector<int64_t>{20000, 50000, 80000})) << what;
+        ASSERT_EQ(a.recorder.averages.size(), c.averaged.size()) << what;
+        for (size_t k = 0; k < c.averaged.size(); ++k) {
+            const EngineRecorder::Average& ave = a.recorder.averages[k];
+            const std::vector<int> windows(c.averaged.begin(), c.averaged.begin() + static_cast<long>(k) + 1);
+            EXPECT_EQ(ave.channel, kChannel);
+            EXPECT_EQ(ave.count, static_cast<int>(k + 1)) << what;
+            // Sent after the peak that opened the window.
+            const std::vector<int64_t> times = a.recorder.PeakTimes();
+            const auto opening =
+                std::find(times.begin(), times.end(), c.averaged[k] * kInterval) - times.begin();
+            EXPECT_GT(static_cast<long>(ave.peaksBefore), opening) << what;
+            ExpectData(ave.data, MeanOfWindows(trace, windows, 10, 30), what.c_str());
+        }
+    }
+}
+
+// A Na peak that arrives while a window is open opens no window of its own,
+// whether it lies in the same block or in a later one.
+TEST(FPAverager, PeakDuringAnOpenWindowIsSkipped)
+{
+    const Trace trace = AveragerTrace(1000, {200, 350, 600});
+    for (int block : {300, 1}) {
+        AveragerEngine a(1000, 30000); // 300 samples: 190 .. 489
+        FeedInBlocks(a.engine, kChannel, trace.v, {block});
+        EXPECT_EQ(a.recorder.PeakTimes(), (std::vector<int64_t>{20000, 35000, 60000}));
+        ASSERT_EQ(a.recorder.averages.size(), 2u) << block;
+        EXPECT_EQ(a.recorder.averages[0].count, 1);
+        EXPECT_EQ(a.recorder.averages[1].count, 2);
+        ExpectData(a.recorder.averages[1].data, MeanOfWindows(trace, {200, 600}, 10, 300), "second");
+    }
+}
+
+// A window must start at or after the first sample (time = interval): a peak
+// whose window would begin at time 0 or earlier is skipped.
+TEST(FPAverager, WindowBeforeTheFirstSampleIsSkipped)
+{
+    struct Case
+    {
+        int64_t prePeak;
+        int dip;
+        bool averaged;
+    };
+    const std::vector<Case> cases = {
+        {10100, 101, false}, // start 0: would read the sample before the first
+        {10200, 101, false}, // start -100
+        {10100, 102, true},  // start 100: the first sample
+        {10000, 101, true},
+    };
+    for (const Case& c : cases) {
+        const Trace trace = AveragerTrace(400, {c.dip});
+        AveragerEngine a(c.prePeak, 20000);
+        FeedInBlocks(a.engine, kChannel, trace.v, {400});
+        ASSERT_EQ(a.recorder.PeakTimes(), (std::vector<int64_t>{c.dip * kInterval}));
+        ASSERT_EQ(a.recorder.averages.size(), c.averaged ? 1u : 0u) << c.prePeak << " " << c.dip;
+        if (c.averaged) {
+            const int pre = static_cast<int>(c.prePeak / kInterval);
+            ExpectData(a.recorder.averages[0].data, MeanOfWindows(trace, {c.dip}, pre, 200), "window");
+        }
+    }
+}
+
+// A reset clears the sums and the count.
+TEST(FPAverager, ResetStartsANewAverage)
+{
+    const Trace first = AveragerTrace(1000, {200, 500});
+    const Trace second = AveragerTrace(1000, {300});
+    AveragerEngine a(1000, 3000);
+    FeedInBlocks(a.engine, kChannel, first.v, {300});
+    ASSERT_EQ(a.recorder.averages.size(), 2u);
+    a.engine.Reset();
+    FeedInBlocks(a.engine, kChannel, second.v, {150});
+    ASSERT_EQ(a.recorder.averages.size(), 3u);
+    EXPECT_EQ(a.recorder.averages[2].count, 1);
+    ExpectData(a.recorder.averages[2].data, MeanOfWindows(second, {300}, 10, 30), "after reset");
+}
+
+// A reset in the middle of a window drops it.
+TEST(FPAverager, ResetDropsAnOpenWindow)
+{
+    const Trace trace = AveragerTrace(1000, {200, 600});
+    AveragerEngine a(1000, 3000);
+    FeedInBlocks(a.engine, kChannel, {trace.v.begin(), trace.v.begin() + 210}, {210});
+    EXPECT_TRUE(a.recorder.averages.empty());
+    a.engine.Reset();
+    FeedInBlocks(a.engine, kChannel, trace.v, {300});
+    ASSERT_EQ(a.recorder.averages.size(), 2u);
+    EXPECT_EQ(a.recorder.averages[0].count, 1);
+    ExpectData(a.recorder.averages[0].data, MeanOfWindows(trace, {200}, 10, 30), "first after reset");
+}

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "CFPCalculator.h"
+#include "CMyotrace.h"
+
+namespace {
+
+struct AverageCase
+{
+    std::string name;
+    std::vector<double> values;
+    int clip;
+    double mean;
+    double sd;
+    int count;
+};
+
+class AverageTest : public testing::TestWithParam<AverageCase>
+{
+};
+
+} // namespace
+
+TEST_P(AverageTest, MeanSdAndCount)
+{
+    const AverageCase& c = GetParam();
+    const CAve ave = CMyotrace().Average(c.values, c.clip);
+    EXPECT_DOUBLE_EQ(ave.mean, c.mean);
+    EXPECT_DOUBLE_EQ(ave.stdDev, c.sd);
+    EXPECT_EQ(ave.count, c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AverageTest,
+    testing::Values(
+        AverageCase{"Empty", {}, 0, 0.0, 0.0, 0}, AverageCase{"EmptyClipped", {}, 3, 0.0, 0.0, 0},
+        AverageCase{
+            "One", {5.5}, 0, 5.5, 0.0, 1}, // Equal values have sd 0 and all lie on the (exclusive) bounds.
+        AverageCase{"EqualValuesClippedLeaveNothing", {5.5, 5.5}, 3, 0.0, 0.0, 0},
+        AverageCase{"Four", {1, 2, 3, 4}, 0, 2.5, 1.2909944487358056, 4},
+        AverageCase{"NegativeClipIsPlain", {1, 2, 3, 4}, -1, 2.5, 1.2909944487358056, 4},
+        // mean 0, sd 1: with k = 1 the values at exactly mean +- sd are dropped.
+        AverageCase{"BoundsAreExclusive", {-1, 0, 1}, 1, 0.0, 0.0, 1},
+        AverageCase{"InsideTheBounds", {-1, 0, 1}, 2, 0.0, 1.0, 3},
+        AverageCase{"FarOutlierDropped",
+                    {10, 11, 9, 10, 11, 9, 1000, 10, 11, 9, 10, 11, 9, 10},
+                    3,
+                    10.0,
+                    0.816496580927726,
+                    13}),
+    [](const testing::TestParamInfo<AverageCase>& info) { return info.param.name; });
+
+TEST(Normalize, DividesByTheReferenceThenScalesToPercent)
+{
+    const CMyotrace engine;
+    EXPECT_EQ(engine.Normalize(50.0, {50.0, 100.0, 25.0}), (std::vector<double>{100.0, 200.0, 50.0}));
+    // (1 / 3) * 100 differs in the last bit from 100 / 3.
+    EXPECT_EQ(engine.Normalize(3.0, {1.0}), (std::vector<double>{33.33333333333333}));
+    EXPECT_TRUE(engine.Normalize(2.0, {}).empty());
+}
+
+TEST(LineFit, FitsALineAndGivesZeroWhenUndetermined)
+{
+    struct Case
+    {
+        std::vector<double> x;
+        std::vector<double> y;
+        double slope;
+        double intercept;
+    };
+    const std::vector<Case> cases = {
+        {{0, 1, 2, 3}, {1, 3, 5, 7}, 2.0, 1.0},
+        {{-2, 0, 2}, {4, 0, -4}, -2.0, 0.0},
+        {{2, 2, 2}, {1, 2, 3}, 0.0, 0.0}, // all x equal
+        {{1}, {1}, 0.0, 0.0},             // one point
+        {{1, 2, 3}, {1, 2}, 0.0, 0.0},    // lengths differ
+    };
+    for (const Case& c : cases) {
+        double slope = 99.0;
+        double intercept = 99.0;
+        CFPCalculator::LineFit(c.x, c.y, slope, intercept);
+        EXPECT_DOUBLE_EQ(slope, c.slope);
+        EXPECT_DOUBLE_EQ(intercept, c.intercept);
+    }
+}
+
+TEST(Derivative, DifferencesSlidingFitAndZeros)
+{
+    EXPECT_EQ(CFPCalculator::Derivative({1, 4, 9}, 1, 0), (std::vector<double>{3, 5, 0}));
+    // Half width 1 on a ramp of 2 per step: 2 inside; at the ends the clamped
+    // points fit {0, 0, 2} and {4, 6, 6}, slope 1.
+    EXPECT_EQ(CFPCalculator::Derivative({0, 2, 4, 6}, 1, 1), (std::vector<double>{1, 2, 2, 1}));
+    // The time step scales the slope.
+    EXPECT_EQ(CFPCalculator::Derivative({0, 2, 4, 6}, 10, 1), (std::vector<double>{0.1, 0.2, 0.2, 0.1}));
+    EXPECT_EQ(CFPCalculator::Derivative({1, 2, 3}, 1, -1), (std::vector<double>{0, 0, 0}));
+    EXPECT_TRUE(CFPCalculator::Derivative({}, 1, 50).empty());
+}
+
+TEST(FPmaxRuns, SplitsByTheSignOfTheDerivative)
+{
+    const std::vector<CFPRun> runs =
+        CFPCalculator::MonotoneRuns({0, 1, -1, -2, 3, 0, -4}, {0, 10, 20, 30, 40, 50, 60});
+    ASSERT_EQ(runs.size(), 4u);
+    const double sums[] = {1, -3, 3, -4};
+    const int64_t firsts[] = {0, 20, 40, 60};
+    const int64_t lasts[] = {10, 30, 50, 60};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(runs[i].sum, sums[i]) << i;
+        EXPECT_EQ(runs[i].firstTime, firsts[i]) << i;
+        EXPECT_EQ(runs[i].lastTime, lasts[i]) << i;
+    }
+    EXPECT_TRUE(CFPCalculator::MonotoneRuns({}, {}).empty());
+}
+
+TEST(FPmaxRuns, KeepsRunsBeyondTwiceTheSd)
+{
+    std::vector<CFPRun> runs;
+    for (int i = 0; i < 9; ++i)
+        runs.push_back({i % 2 ? -1.0 : 1.0, i * 100, i * 100 + 50});
+    runs.push_back({100.0, 900, 950});
+    runs.push_back({-100.0, 1000, 1050});
+    runs.push_back({1.0, 1100, 1150});
+    const std::vector<CFPRun> kept = CFPCalculator::OutstandingRuns(runs);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].firstTime, 900);
+    EXPECT_EQ(kept[1].firstTime, 1000);
+    // Equal sums have sd 0: nothing lies beyond.
+    EXPECT_TRUE(CFPCalculator::OutstandingRuns({{1.0, 0, 0}, {1.0, 1, 1}}).empty());
+}
+
+namespace {
+
+struct ChoiceCase
+{
+    std::string name;
+    std::vector<CFPRun> kept;
+    bool found;
+    int type;
+    int64_t time;
+};
+
+class FPmaxChoice : public testing::TestWithParam<ChoiceCase>
+{
+};
+
+} // namespace
+
+TEST_P(FPmaxChoice, PicksTheSignChangeNextToTheStrongestRun)
+{
+    const ChoiceCase& c = GetParam();
+    const CFPmax r = CFPCalculator::ChooseExtremum(c.kept);
+    EXPECT_EQ(r.found, c.found);
+    EXPECT_EQ(r.type, c.type);
+    EXPECT_EQ(r.time, c.time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FPmaxChoice,
+    testing::Values(
+        ChoiceCase{"None", {}, false, 0, 0}, ChoiceCase{"One", {{5, 0, 100}}, false, 0, 0},
+        ChoiceCase{"TwoRiseFall", {{5, 0, 100}, {-5, 10099, 20000}}, true, 1, 10099},
+        ChoiceCase{"TwoFallRise", {{-5, 0, 100}, {5, 200, 300}}, true, 2, 200},
+        ChoiceCase{"TwoGapAtTheLimit", {{5, 0, 100}, {-5, 10100, 20000}}, false, 0, 0},
+        ChoiceCase{"TwoSameSign", {{5, 0, 100}, {6, 200, 300}}, false, 0, 0},
+        // Three runs: both pairs around the strongest qualify, the later wins.
+        ChoiceCase{"ThreeLaterPairWins", {{5, 0, 1000}, {-50, 1100, 2000}, {5, 2100, 3000}}, true, 2, 2100},
+        // The 20000 limit: the later pair is too far apart, the earlier stands.
+        ChoiceCase{
+            "ThreeGapAtTheLimit", {{5, 0, 1000}, {-50, 16000, 20000}, {5, 40000, 50000}}, true, 1, 16000},
+        ChoiceCase{"ThreeBothTooFar", {{5, 0, 1000}, {-50, 21000, 22000}, {5, 42000, 50000}}, false, 0, 0},
+        // Ties for the strongest go to the first: only the pair (0, 1) counts.
+        ChoiceCase{"ThreeTieTakesTheFirst", {{-50, 0, 100}, {50, 200, 300}, {-5, 400, 500}}, true, 2, 200},
+        ChoiceCase{"FiveStrongestLast",
+                   {{5, 0, 100}, {-5, 200, 300}, {5, 400, 500}, {6, 600, 700}, {-60, 800, 900}},
+                   true,
+                   1,
+                   800},
+        ChoiceCase{
+            "SixRuns",
+            {{5, 0, 100}, {-50, 200, 300}, {5, 400, 500}, {-5, 600, 700}, {5, 800, 900}, {-5, 1000, 1100}},
+            false,
+            0,
+            0}),
+    [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+
+namespace {
+
+// 600 ms of average FP (10 kHz, pre-peak 50 ms): a small wiggle (0.5 uV,
+// period 40 ms) that gives many weak runs, plus a T wave of the given height
+// (Gaussian, 30 ms wide) whose extremum lies 300 ms after the Na peak.
+std::vector<double> TWaveSignal(double height)
+{
+    const double pi = std::acos(-1.0);
+    std::vector<double> v(6000);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double t = static_cast<double>(i) * 100.0 - 50000.0;
+        v[i] = 0.5e-6 * std::sin(2 * pi * t / 40000.0) +
+               height * std::exp(-std::pow((t - 300000.0) / 30000.0, 2) / 2);
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(FPmax, FindsThePositiveOrNegativeTWave)
+{
+    const CMyotrace engine;
+    const CFPmax up = engine.FPmax(TWaveSignal(100e-6), 100, 50000, 50000, 550000);
+    EXPECT_TRUE(up.found);
+    EXPECT_EQ(up.type, 1);
+    EXPECT_NEAR(static_cast<double>(up.time), 300000.0, 1500.0);
+
+    const CFPmax down = engine.FPmax(TWaveSignal(-100e-6), 100, 50000, 50000, 550000);
+    EXPECT_TRUE(down.found);
+    EXPECT_EQ(down.type, 2);
+    EXPECT_NEAR(static_cast<double>(down.time), 300000.0, 1500.0);
+}
+
+TEST(FPmax, NotFoundWithoutAnExtremumOrWithoutSamples)
+{
+    const CMyotrace engine;
+    std::vector<double> ramp(6000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<double>(i) * 1e-8;
+    const CFPmax single = engine.FPmax(ramp, 100, 50000, 50000, 550000);
+    EXPECT_FALSE(single.found);
+    EXPECT_EQ(single.type, 0);
+    // The search window lies beyond the signal, or is empty.
+    EXPECT_FALSE(engine.FPmax(TWaveSignal(100e-6), 100, 50000, 600000, 700000).found);
+    EXPECT_FALSE(engine.FPmax(TWaveSignal(100e-6), 100, 50000, 300000, 200000).found);
+    EXPECT_FALSE(engine.FPmax({}, 100, 50000, 0, 500000).found);
+}
+
+namespace {
+
+// A small fall (indexes 1-2), then the Na fall from index 5 (top, 20 uV) to
+// index 15 (bottom, -80 uV), which is straight between indexes 7 and 14.
+std::vector<double> NaSpike()
+{
+    const double uV[] = {0, 3, 0, 0, 0, 20, 13, 5, -5, -15, -25, -35, -45, -55, -65, -80, -40, 0, 0, 0};
+    std::vector<double> v;
+    for (double x : uV)
+        v.push_back(x * 1e-6);
+    return v;
+}
+
+} // namespace
+
+TEST(FPfast, MeasuresTheDeepestFallAndFitsItsSlope)
+{
+    struct Case
+    {
+        enFPfastSlopeRange range;
+        double x0, x1, slope, intercept, y0, y1;
+    };
+    const std::vector<Case> cases = {
+        // Full fall, indexes 5 to 15 (least squares worked out by hand).
+        {SlopeRangeFull, -500, 500, -0.09927272727272728, -26.09090909090909, 23.54545454545455,
+         -75.72727272727273},
+        // Without the first and last 10 % (10 uV): indexes 7 to 14, a straight line.
+        {SlopeRange10to90, -300, 400, -0.1, -25.0, 5.0, -65.0},
+        // Without 30 % (30 uV) at each end: indexes 9 to 12.
+        {SlopeRange30to70, -100, 200, -0.1, -25.0, -15.0, -45.0},
+        // Unknown ranges count as the full fall.
+        {static_cast<enFPfastSlopeRange>(7), -500, 500, -0.09927272727272728, -26.09090909090909,
+         23.54545454545455, -75.72727272727273},
+    };
+    const CMyotrace engine;
+    for (const Case& c : cases) {
+        const CFPfast r = engine.FPfast(NaSpike(), 100, 1000, c.range);
+        EXPECT_TRUE(r.detected);
+        EXPECT_DOUBLE_EQ(r.minAmp, -80e-6);
+        EXPECT_EQ(r.minTime, 500);
+        EXPECT_DOUBLE_EQ(r.maxAmp, 20e-6);
+        EXPECT_EQ(r.maxTime, -500);
+        EXPECT_EQ(r.slopeX0, c.x0) << c.range;
+        EXPECT_EQ(r.slopeX1, c.x1) << c.range;
+        EXPECT_NEAR(r.slope, c.slope, 1e-12) << c.range;
+        EXPECT_NEAR(r.intercept, c.intercept, 1e-9) << c.range;
+        EXPECT_NEAR(r.slopeY0, c.y0, 1e-9) << c.range;
+        EXPECT_NEAR(r.slopeY1, c.y1, 1e-9) << c.range;
+    }
+}
+
+TEST(FPfast, TopWalkStopsBeforeIndexZeroAndEqualFallsKeepTheFirst)
+{
+    const CMyotrace engine;
+    // Falls from index 0: the top is index 1, never index 0.
+    const CFPfast fromStart = engine.FPfast({10, 5, 0, 5}, 1, 0, SlopeRangeFull);
+    EXPECT_EQ(fromStart.maxTime, 1);
+    EXPECT_EQ(fromStart.maxAmp, 5);
+    EXPECT_EQ(fromStart.minTime, 2);
+    // Two falls of the same depth: the first is measured.
+    const CFPfast equal = engine.FPfast({0, 5, 0, 0, 5, 0, 0}, 10, 0, SlopeRangeFull);
+    EXPECT_EQ(equal.minTime, 20);
+    EXPECT_EQ(equal.maxTime, 10);
+    EXPECT_EQ(equal.slope, -0.5e6);
+}
+
+TEST(FPfast, EmptySignalGivesTheZeroedRecord)
+{
+    const CFPfast r = CMyotrace().FPfast({}, 100, 0, SlopeRange10to90);
+    EXPECT_FALSE(r.detected);
+    EXPECT_EQ(r.slope, 0.0);
+    EXPECT_EQ(r.minAmp, 0.0);
+    EXPECT_EQ(r.maxAmp, 0.0);
+    EXPECT_EQ(r.minTime, 0);
+    EXPECT_EQ(r.maxTime, 0);
+    EXPECT_EQ(r.slopeX1, 0.0);
+}
