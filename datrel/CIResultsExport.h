@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CResults;
+class CPropAnalyzer;
+class CPropRecordPlate;
+class CPropResultsExport;
+
+// Exports the results of one compound as Excel 97-2003 workbooks: a summary
+// workbook with every well's responses per dose, and one workbook per
+// analysed well (record plate state 2) with its Na-peak time stamps and its
+// averaged field potential. Only the task "Series" is exported.
+//
+// The objects handed over are not owned and must outlive the export; all of
+// results, analyzer settings and record plate must be set before ExportExcel.
+// Not copyable; not thread-safe.
+class CIResultsExport
+{
+public:
+    CIResultsExport();
+    ~CIResultsExport();
+    CIResultsExport(const CIResultsExport&) = delete;
+    CIResultsExport& operator=(const CIResultsExport&) = delete;
+
+    void SetResults(CResults* results);
+    void SetPropertyAnalyzer(CPropAnalyzer* analyzer);
+    void SetPropertyRecordPlate(CPropRecordPlate* plate);
+    // Stored only; the workbooks do not depend on it.
+    void SetPropertyResultsExport(CPropResultsExport* settings);
+
+    // Writes the summary workbook to `path` and each analysed well's workbook
+    // next to it, named after the path with "-" and the well label added to
+    // the file title ("/data/Summary.xls" gives "/data/Summary-B3.xls").
+    // Existing files are replaced. Reports nothing: a workbook that cannot be
+    // saved is skipped, cells whose data are missing stay empty, and nothing
+    // is written while results, analyzer settings or record plate are missing.
+    void ExportExcel(const std::string& path);
+
+private:
+    class CImpl;
+    std::unique_ptr<CImpl> m_pImpl;
+};
