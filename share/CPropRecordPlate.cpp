@@ -320,14 +320,10 @@ std::string CPropRecordPlate::GetCompoundLabel(int32_t compoundID) const
     return compound ? compound->Label : std::string();
 }
 
-std::vector<int32_t> CPropRecordPlate::GetUsableWellsOfCompound(int32_t compoundID) const
+std::vector<int32_t> CPropRecordPlate::UsableWellsOf(const CPlateCompound& compound) const
 {
     std::vector<int32_t> ids;
-    const CPlateCompound* compound = GetCompound(compoundID);
-    if (!compound) {
-        return ids;
-    }
-    for (int32_t id : compound->Wells) {
+    for (int32_t id : compound.Wells) {
         const CPlateWell* well = GetWell(id);
         if (well && IsUsableState(well->State)) {
             ids.push_back(id);
@@ -336,11 +332,29 @@ std::vector<int32_t> CPropRecordPlate::GetUsableWellsOfCompound(int32_t compound
     return ids;
 }
 
+std::vector<int32_t> CPropRecordPlate::GetUsableWellsOfCompound(int32_t compoundID) const
+{
+    const CPlateCompound* compound = GetCompound(compoundID);
+    return compound ? UsableWellsOf(*compound) : std::vector<int32_t>();
+}
+
+const CPlateCompound* CPropRecordPlate::CompoundAt(int compoundIndex) const
+{
+    const std::size_t index = compoundIndex < 0 ? 0 : static_cast<std::size_t>(compoundIndex);
+    return index < m_Compounds.size() ? &m_Compounds[index] : nullptr;
+}
+
+std::vector<int32_t> CPropRecordPlate::GetUsableWellsOfCompoundAt(int compoundIndex) const
+{
+    const CPlateCompound* compound = CompoundAt(compoundIndex);
+    return compound ? UsableWellsOf(*compound) : std::vector<int32_t>();
+}
+
 std::vector<int32_t> CPropRecordPlate::GetUsableCompounds() const
 {
     std::vector<int32_t> ids;
     for (const CPlateCompound& compound : m_Compounds) {
-        if (!GetUsableWellsOfCompound(compound.CompoundID).empty()) {
+        if (!UsableWellsOf(compound).empty()) {
             ids.push_back(compound.CompoundID);
         }
     }
@@ -416,8 +430,7 @@ void CPropRecordPlate::Save(CXMLArchive& ar) const
 
 void CPropRecordPlate::SaveCompound(CXMLArchive& ar, int compoundIndex) const
 {
-    const std::size_t index = compoundIndex < 0 ? 0 : static_cast<std::size_t>(compoundIndex);
-    const CPlateCompound* compound = index < m_Compounds.size() ? &m_Compounds[index] : nullptr;
+    const CPlateCompound* compound = CompoundAt(compoundIndex);
 
     ar.BeginElement(kElement);
     XMLSaveValue(ar, "Layout", LayoutToString(m_Layout));

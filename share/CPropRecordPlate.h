@@ -84,6 +84,9 @@ public:
     const CPlateCompound* GetCompound(int32_t compoundID) const;           // null when absent
     // Usable wells of a compound, in the compound's order.
     std::vector<int32_t> GetUsableWellsOfCompound(int32_t compoundID) const;
+    // The same for the compound at a position of the compound list (-1: the
+    // first), as SaveCompound picks it; empty outside the list.
+    std::vector<int32_t> GetUsableWellsOfCompoundAt(int compoundIndex) const;
     // IDs of the compounds with at least one usable well, in compound order.
     std::vector<int32_t> GetUsableCompounds() const;
 
@@ -131,6 +134,8 @@ private:
     static void SaveWell(CXMLArchive& ar, const CPlateWell& well);
     static void LoadWell(CXMLArchive& ar, CPlateWell& well);
     static void LoadCompoundEntry(CXMLArchive& ar, CPlateCompound& compound);
+    const CPlateCompound* CompoundAt(int compoundIndex) const;
+    std::vector<int32_t> UsableWellsOf(const CPlateCompound& compound) const;
 
     CPlateGeometry m_Geometry;
     char m_PlateID = ' ';

@@ -66,7 +66,7 @@ TEST(Notebook, MissingElementsKeepTheirValuesAndTheLoadStopsAtItsEndTag)
     CPropNotebook notebook;
     notebook.SetScientist("kept");
     notebook.SetSpecies("kept too");
-    LoadFromText("<PropertyNotebook><Species></Species><Extra><Scientist>no</Scientist></Extra>"
+    LoadFromText("<PropertyNotebook><Species></Species><Extra><Other>no</Other></Extra>"
                  "<Company>X</Company></PropertyNotebook><Company>after</Company>",
                  [&](CXMLArchive& ar) {
                      notebook.Load(ar);
@@ -74,6 +74,7 @@ TEST(Notebook, MissingElementsKeepTheirValuesAndTheLoadStopsAtItsEndTag)
                      EXPECT_EQ(ar.GetName(), "PropertyNotebook");
                  });
     EXPECT_EQ(notebook.GetCompany(), "X");
+    EXPECT_EQ(notebook.GetScientist(), "kept");
     EXPECT_EQ(notebook.GetSpecies(), "") << "an empty text is an empty string";
 }
 

@@ -338,6 +338,12 @@ TEST_F(RecordPlateLookups, UsableWellsLeaveOutState1)
     EXPECT_TRUE(plate.GetUsableWellsOfCompound(2).empty());
     EXPECT_TRUE(plate.GetUsableWellsOfCompound(99).empty());
     EXPECT_EQ(plate.GetUsableCompounds(), (Ids{0, 1, 3, 4, 5, 6, 7}));
+
+    // By position in the compound list, -1 meaning the first.
+    EXPECT_EQ(plate.GetUsableWellsOfCompoundAt(1), (Ids{12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
+    EXPECT_TRUE(plate.GetUsableWellsOfCompoundAt(2).empty());
+    EXPECT_EQ(plate.GetUsableWellsOfCompoundAt(-1), Range(0, 11));
+    EXPECT_TRUE(plate.GetUsableWellsOfCompoundAt(8).empty());
 }
 
 TEST_F(RecordPlateLookups, CompoundLookupsAndTheirAbsentValues)
