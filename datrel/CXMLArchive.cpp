@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr size_t MinBufferSize = 64; // room for every look-ahead of the reader
+constexpr size_t MinBufferSize = 16; // room for the longest look-ahead, "<![CDATA["
 constexpr uint64_t SmallestItem = 4; // bytes of the shortest list item, "<a/>"
 
 bool IsBlank(int c)

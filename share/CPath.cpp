@@ -39,23 +39,21 @@ CPath::CPath(const std::string& path, bool isFolder, bool hasArguments) : m_full
         m_directory = text.substr(0, slash + 1);
         name = text.substr(slash + 1);
     }
-    m_relative = !m_directory.empty() && m_directory.front() != '/';
-
     if (isFolder) {
         // The whole last name is the folder: "run.d" keeps its ".d".
         if (!name.empty())
             m_directory += name + "/";
-        SplitDirectory();
-        return;
-    }
-    // A leading dot (".profile") names a hidden file, not an extension.
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) {
-        m_title = name;
     } else {
-        m_title = name.substr(0, dot);
-        m_extension = name.substr(dot + 1);
+        // A leading dot (".profile") names a hidden file, not an extension.
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot == 0) {
+            m_title = name;
+        } else {
+            m_title = name.substr(0, dot);
+            m_extension = name.substr(dot + 1);
+        }
     }
+    m_relative = !m_directory.empty() && m_directory.front() != '/';
     SplitDirectory();
 }
 
