@@ -19,49 +19,80 @@ int PeakType(const CFPRun& first, const CFPRun& second)
 
 } // namespace
 
-CAve CFPCalculator::PlainAverage(const double* values, size_t n)
+namespace {
+
+// Plain mean and standard deviation of the values for which keep(value) holds,
+// summed in their order.
+template <class T, class Keep> CAve PlainAverageOf(const T* values, size_t n, Keep keep)
 {
     CAve ave;
-    if (n == 0)
+    size_t count = 0;
+    double sum = 0.0;
+    double only = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto value = static_cast<double>(values[i]);
+        if (!keep(value))
+            continue;
+        sum += value;
+        only = value;
+        ++count;
+    }
+    if (count == 0)
         return ave;
-    if (n == 1) {
-        ave.mean = values[0];
+    if (count == 1) {
+        ave.mean = only;
         ave.count = 1;
         return ave;
     }
-    double sum = 0.0;
-    for (size_t i = 0; i < n; ++i)
-        sum += values[i];
-    const auto count = static_cast<double>(n);
-    ave.mean = sum / count;
+    const auto dn = static_cast<double>(count);
+    ave.mean = sum / dn;
     double ep = 0.0;
     double ss = 0.0;
     for (size_t i = 0; i < n; ++i) {
-        const double d = values[i] - ave.mean;
+        const auto value = static_cast<double>(values[i]);
+        if (!keep(value))
+            continue;
+        const double d = value - ave.mean;
         ep += d;
         ss += d * d;
     }
-    const double variance = (ss - ep * ep / count) / (count - 1.0);
+    const double variance = (ss - ep * ep / dn) / (dn - 1.0);
     if (variance >= 0.0)
         ave.stdDev = std::sqrt(variance);
-    ave.count = static_cast<int>(n);
+    ave.count = static_cast<int>(count);
     return ave;
 }
 
-CAve CFPCalculator::Average(const std::vector<double>& values, int clipFactor) const
+template <class T> CAve ClippedAverageOf(const T* values, size_t n, int clipFactor)
 {
-    const CAve all = PlainAverage(values.data(), values.size());
+    const CAve all = PlainAverageOf(values, n, [](double) { return true; });
     if (clipFactor <= 0)
         return all;
     const double lower = all.mean - clipFactor * all.stdDev;
     const double upper = all.mean + clipFactor * all.stdDev;
-    std::vector<double> kept;
-    kept.reserve(values.size());
-    for (double value : values) {
-        if (value > lower && value < upper)
-            kept.push_back(value);
-    }
-    return PlainAverage(kept.data(), kept.size());
+    return PlainAverageOf(values, n, [lower, upper](double value) { return value > lower && value < upper; });
+}
+
+} // namespace
+
+CAve CFPCalculator::PlainAverage(const double* values, size_t n)
+{
+    return PlainAverageOf(values, n, [](double) { return true; });
+}
+
+CAve CFPCalculator::ClippedAverage(const double* values, size_t n, int clipFactor)
+{
+    return ClippedAverageOf(values, n, clipFactor);
+}
+
+CAve CFPCalculator::ClippedAverage(const uint16_t* values, size_t n, int clipFactor)
+{
+    return ClippedAverageOf(values, n, clipFactor);
+}
+
+CAve CFPCalculator::Average(const std::vector<double>& values, int clipFactor) const
+{
+    return ClippedAverageOf(values.data(), values.size(), clipFactor);
 }
 
 std::vector<double> CFPCalculator::Normalize(double reference, const std::vector<double>& values) const

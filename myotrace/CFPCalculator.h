@@ -82,6 +82,10 @@ public:
 
     // Plain mean and sample standard deviation of n values.
     static CAve PlainAverage(const double* values, std::size_t n);
+    // Average with a clip factor over n values (raw AD values are taken as
+    // doubles), without copying the values that are kept.
+    static CAve ClippedAverage(const double* values, std::size_t n, int clipFactor);
+    static CAve ClippedAverage(const uint16_t* values, std::size_t n, int clipFactor);
     // Least-squares line through (x[i], y[i]); slope and intercept stay 0 for
     // fewer than 2 points, different lengths or all x equal.
     static void LineFit(const std::vector<double>& x, const std::vector<double>& y, double& slope,

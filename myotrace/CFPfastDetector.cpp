@@ -97,24 +97,29 @@ void CFPfastDetector::Learn(const CEvtNewRawData& event)
     const int64_t last = event.GetLastTime();
     if (first > last)
         return;
+    // Learning ends on the first sample after which the learned time reaches
+    // the auto-adjust time (at least one sample); take up to that many.
+    const int64_t missing = m_autoAdjustTime - m_learnedTime;
+    const int64_t needed = missing > 0 ? (missing + m_interval - 1) / m_interval : 1;
+    const int64_t count = std::min((last - first) / m_interval + 1, needed);
+
     const uint16_t* data = ring.GetData();
     const int capacity = ring.GetCapacity();
-    int index = ring.IndexAt(first);
-    for (int64_t t = first; t <= last; t += m_interval) {
-        m_learning.push_back(data[index]);
-        if (++index == capacity)
-            index = 0;
-        m_learnedTime += m_interval;
-        if (m_learnedTime >= m_autoAdjustTime) {
-            const double sd = CFPCalculator().Average(m_learning, 3).stdDev;
-            m_threshold = TruncateToInt(m_autoAdjustFactor * sd);
-            m_autoAdjustPending = false;
-            // The samples are not needed again until the next set-up clears them.
-            m_learning.clear();
-            m_learning.shrink_to_fit();
-            return; // the rest of this block is not examined
-        }
-    }
+    const int index = ring.IndexAt(first);
+    const int64_t head = std::min<int64_t>(count, capacity - index);
+    m_learning.insert(m_learning.end(), data + index, data + index + head);
+    m_learning.insert(m_learning.end(), data, data + (count - head));
+    m_learnedTime += count * m_interval;
+    if (count < needed)
+        return;
+
+    const double sd = CFPCalculator::ClippedAverage(m_learning.data(), m_learning.size(), 3).stdDev;
+    m_threshold = TruncateToInt(m_autoAdjustFactor * sd);
+    m_autoAdjustPending = false;
+    // The samples are not needed again until the next set-up clears them.
+    m_learning.clear();
+    m_learning.shrink_to_fit();
+    // The rest of this block is not examined.
 }
 
 void CFPfastDetector::Detect(const CEvtNewRawData& event)

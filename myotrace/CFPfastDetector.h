@@ -44,7 +44,7 @@ private:
     int64_t m_autoAdjustTime = 0;
     int64_t m_learnedTime = 0;
     double m_autoAdjustFactor = 0.0;
-    std::vector<double> m_learning;
+    std::vector<uint16_t> m_learning; // raw values; their clipped average is the same as of doubles
     int m_threshold = 0;
     int m_window = 0;
     int64_t m_deadTime = 0;
