@@ -1,0 +1,169 @@
+#include "CBatchJob.h"
+
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+
+#include "CCorvaneControl.h"
+#include "CNotifyEvent.h"
+#include "CPath.h"
+#include "CPvObserver.h"
+#include "Version.h"
+
+// The user of a batch run: nobody to ask, messages collected for the report.
+class CBatchInterface : public CUserInterface
+{
+public:
+    explicit CBatchInterface(CBatchJob& job) : m_Job(job) {}
+    std::string ChooseFileToOpen(const std::string&) override { return {}; }
+    std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
+    void ShowMessage(const std::string& text) override
+    {
+        std::lock_guard lock(m_Mutex); // the analysis thread may report too
+        m_Job.m_Messages.push_back(text);
+    }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+
+private:
+    CBatchJob& m_Job;
+    std::mutex m_Mutex;
+};
+
+// Follows the engine pass: recording i of n at segment end t of T is i/n + t/(T n).
+class CBatchProgress : public CPvObserver
+{
+public:
+    CBatchProgress(CBatchJob& job, CPvSubject* subject, int recordings, int64_t recordingTime)
+        : CPvObserver(subject), m_Job(job), m_Recordings(recordings), m_RecordingTime(recordingTime)
+    {
+    }
+    void OnNotify(const CNotifyEvent& event) override
+    {
+        const auto* raw = dynamic_cast<const CEvtNewRawData*>(&event);
+        if (!raw || m_Recordings <= 0 || m_RecordingTime <= 0)
+            return;
+        const double within = std::min(1.0, static_cast<double>(raw->m_SegmentEnd) / m_RecordingTime);
+        m_Job.m_Progress = static_cast<int>(1000.0 * (raw->m_Recording + within) / m_Recordings);
+    }
+
+private:
+    CBatchJob& m_Job;
+    int m_Recordings;
+    int64_t m_RecordingTime;
+};
+
+CBatchJob::CBatchJob(std::string path, const CBatchOptions& options)
+    : m_Path(std::move(path)), m_Options(options)
+{
+}
+
+namespace {
+
+template <class T> const T& Record(CCorvaneControl& control)
+{
+    return *static_cast<const T*>(control.GetProperty(typeid(T)));
+}
+
+CDoseSummary::Value Mean(const CResultsRecording& recording, enResponseType type)
+{
+    CDoseSummary::Value v;
+    if (!recording.ResultsExist(type))
+        return v;
+    const CResponseMean& mean = recording.NormalizedResponses.at(type);
+    v.Present = true;
+    v.Mean = mean.normMean;
+    v.SD = mean.normStdDev;
+    v.Count = mean.Samples;
+    return v;
+}
+
+} // namespace
+
+bool CBatchJob::Run()
+{
+    CBatchInterface ui(*this);
+    CControlOptions options;
+    options.ProgramVersion = CORVANE_VERSION_FULL;
+    options.Playback = false;
+    CCorvaneControl control(ui, options);
+
+    if (!control.OpenRawDataFile(m_Path))
+        return false;
+
+    // As the averaging dialog's "Average" button does: a changed copy of the
+    // analyzer record, then the Average step requested.
+    CPropAnalyzer analyzer = Record<CPropAnalyzer>(control);
+    if (m_Options.Threshold) {
+        analyzer.SetFPfastAutoAdjust(false);
+        analyzer.SetFPfastAmplitude(*m_Options.Threshold);
+    }
+    if (m_Options.AutoFactor) {
+        analyzer.SetFPfastAutoAdjust(true);
+        analyzer.SetFPfastAutoAdjustFactor(*m_Options.AutoFactor);
+    }
+    if (m_Options.AutoTime)
+        analyzer.SetFPfastAutoAdjustTime(*m_Options.AutoTime);
+    if (m_Options.RiseTimeMin)
+        analyzer.SetFPfastRiseTimeMin(*m_Options.RiseTimeMin);
+    if (m_Options.RiseTimeMax)
+        analyzer.SetFPfastRiseTimeMax(*m_Options.RiseTimeMax);
+    analyzer.SetPreFPfastTime(m_Options.PrePeak.value_or(analyzer.GetPreFPfastTime()));
+    analyzer.SetFPAverageTime(m_Options.Average.value_or(analyzer.GetFPAverageTime()));
+    if (analyzer.GetPreFPfastTime() >= analyzer.GetFPAverageTime()) {
+        m_Messages.push_back("The pre-peak interval must be shorter than the averaging interval.");
+        return false;
+    }
+    control.SetProperty(analyzer);
+
+    const CPropAnalyzerControl& state = Record<CPropAnalyzerControl>(control);
+    const int recordings = static_cast<int>(state.m_Doses.size());
+    CBatchProgress progress(*this, &control, recordings, Record<CPropRecording>(control).GetRecordingTime());
+    CPropAnalyzerControl request = state;
+    request.SetStepState(StepAverage, StateOpen);
+    control.SetProperty(request);
+    control.WaitForAnalysis();
+    m_Progress = 1000;
+    if (!control.GetAnalysisError().empty())
+        return false;
+
+    if (!control.SaveResults())
+        return false;
+
+    std::string workbook = m_Options.ExcelPath;
+    if (!m_Options.ExcelDir.empty())
+        workbook =
+            (std::filesystem::path(m_Options.ExcelDir) / (CPath(m_Path).GetFileTitle() + ".xls")).string();
+    if (!workbook.empty()) {
+        if (!control.ExportResults(workbook))
+            return false;
+        m_Workbook = workbook;
+    }
+
+    const CResults results = control.CopyResults();
+    const CResultsTask* task = results.GetTaskResults(TaskSeries);
+    if (task) {
+        for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r) {
+            const CResultsRecording& recording = *results.GetRecording(TaskSeries, r);
+            CDoseSummary row;
+            row.Dose = recording.Dose;
+            row.NaAmplitude = Mean(recording, ResponseNaAmplitude);
+            row.NaSlope = Mean(recording, ResponseNaSlope);
+            row.QT = Mean(recording, ResponseQTInterval);
+            double sum = 0.0;
+            int n = 0;
+            for (int well : results.GetWellIDs(TaskSeries, r)) {
+                const CResultsWell* w = results.GetWellResults(TaskSeries, r, well);
+                if (w && w->ResultsExist(ResponseQTInterval, ValueNormalized)) {
+                    sum += w->GetResults(ResponseQTInterval, ValueResponse);
+                    ++n;
+                }
+            }
+            row.HasRawQT = n > 0;
+            row.RawQTms = n > 0 ? sum / n / 1000.0 : 0.0;
+            m_Summary.push_back(row);
+            m_WellCount = std::max(m_WellCount, static_cast<int>(results.GetWellIDs(TaskSeries, r).size()));
+        }
+    }
+    return true;
+}

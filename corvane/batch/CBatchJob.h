@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "CBatchOptions.h"
+
+// One row of the per-dose summary: mean, sample SD and count of the wells'
+// normalized responses, and the mean raw QT interval.
+struct CDoseSummary
+{
+    uint64_t Dose = 0; // picomolar
+    struct Value
+    {
+        bool Present = false;
+        double Mean = 0.0;
+        double SD = 0.0;
+        unsigned Count = 0;
+    };
+    Value NaAmplitude;
+    Value NaSlope;
+    Value QT;
+    bool HasRawQT = false;
+    double RawQTms = 0.0;
+};
+
+// Analyses one raw data file with its own controller: open, average with the
+// chosen parameters, detect, analyze, save, optionally export.
+class CBatchJob
+{
+public:
+    CBatchJob(std::string path, const CBatchOptions& options);
+
+    // Runs the whole job on the calling thread. False on any failure; the
+    // messages are in GetMessages().
+    bool Run();
+
+    const std::string& GetPath() const { return m_Path; }
+    const std::vector<std::string>& GetMessages() const { return m_Messages; }
+    const std::vector<CDoseSummary>& GetSummary() const { return m_Summary; }
+    const std::string& GetWorkbook() const { return m_Workbook; }
+    int GetWellCount() const { return m_WellCount; }
+    // 0..1000 while running.
+    int GetProgress() const { return m_Progress; }
+
+private:
+    friend class CBatchInterface;
+    friend class CBatchProgress;
+
+    std::string m_Path;
+    const CBatchOptions& m_Options;
+    std::vector<std::string> m_Messages;
+    std::vector<CDoseSummary> m_Summary;
+    std::string m_Workbook;
+    int m_WellCount = 0;
+    std::atomic<int> m_Progress{0};
+};

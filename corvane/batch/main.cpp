@@ -1,0 +1,161 @@
+// corvane-batch: the analysis of Corvane without the user interface.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "CBatchJob.h"
+#include "CBatchOptions.h"
+#include "CodePage.h"
+#include "PvGlobal.h"
+#include "Version.h"
+
+namespace {
+
+std::string Value(const CDoseSummary::Value& v)
+{
+    if (!v.Present)
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f \xB1 %.1f (%u)", v.Mean, v.SD, v.Count);
+    return text;
+}
+
+std::string DoseText(uint64_t dose)
+{
+    try {
+        return DoseToString(dose);
+    } catch (const std::exception&) {
+        return std::to_string(dose) + "pM";
+    }
+}
+
+void PrintSummary(const CBatchJob& job, std::ostream& out)
+{
+    char line[256];
+    out << Win1252ToUtf8(job.GetPath() + ": " + std::to_string(job.GetWellCount()) + " wells, " +
+                         std::to_string(job.GetSummary().size()) + " doses\n");
+    std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %s\n", "Dose", "Na-Amplitude [%]",
+                  "Na-Slope [%]", "QT-Interval [%]", "QT [ms]");
+    out << line;
+    for (const CDoseSummary& row : job.GetSummary()) {
+        const std::string qt = row.HasRawQT ? [&] {
+            char t[32];
+            std::snprintf(t, sizeof t, "%.1f", row.RawQTms);
+            return std::string(t);
+        }()
+                                            : std::string("-");
+        std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %s\n", DoseText(row.Dose).c_str(),
+                      Value(row.NaAmplitude).c_str(), Value(row.NaSlope).c_str(), Value(row.QT).c_str(),
+                      qt.c_str());
+        out << Win1252ToUtf8(line);
+    }
+    out << "  results saved beside the raw data file";
+    if (!job.GetWorkbook().empty())
+        out << "; workbook " << Win1252ToUtf8(job.GetWorkbook());
+    out << "\n";
+}
+
+// One status line on stderr with every running job's percentage.
+void ShowProgress(const std::vector<std::unique_ptr<CBatchJob>>& jobs, const std::vector<int>& state)
+{
+    std::string line = "\r";
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (state[i] != 1)
+            continue;
+        const std::string name = std::filesystem::path(jobs[i]->GetPath()).filename().string();
+        line += "[" + name + " " + std::to_string(jobs[i]->GetProgress() / 10) + "%] ";
+    }
+    line += "\x1b[K";
+    std::cerr << line << std::flush;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CBatchOptions options;
+    try {
+        options = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "corvane-batch: " << Win1252ToUtf8(e.what()) << "\nTry 'corvane-batch --help'.\n";
+        return 2;
+    }
+    if (options.Help) {
+        std::cout << Win1252ToUtf8(BatchUsage());
+        return 0;
+    }
+    if (options.Version) {
+        std::cout << "corvane-batch " << CORVANE_VERSION << '\n';
+        return 0;
+    }
+
+    const int jobsAtOnce =
+        options.Jobs > 0 ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
+    const bool showProgress = !options.Quiet && isatty(STDERR_FILENO);
+
+    std::vector<std::unique_ptr<CBatchJob>> jobs;
+    for (const std::string& file : options.Files)
+        jobs.push_back(std::make_unique<CBatchJob>(file, options));
+    std::vector<int> state(jobs.size(), 0); // 0 waiting, 1 running, 2 done
+    std::vector<bool> ok(jobs.size(), false);
+    std::atomic<size_t> next{0};
+    std::mutex stateMutex;
+
+    auto worker = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            {
+                std::lock_guard lock(stateMutex);
+                state[i] = 1;
+            }
+            const bool success = jobs[i]->Run();
+            std::lock_guard lock(stateMutex);
+            ok[i] = success;
+            state[i] = 2;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < std::min<int>(jobsAtOnce, static_cast<int>(jobs.size())); ++t)
+        threads.emplace_back(worker);
+    if (showProgress) {
+        for (;;) {
+            {
+                std::lock_guard lock(stateMutex);
+                if (std::all_of(state.begin(), state.end(), [](int s) { return s == 2; }))
+                    break;
+                ShowProgress(jobs, state);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::cerr << "\r\x1b[K" << std::flush;
+    }
+    for (std::thread& t : threads)
+        t.join();
+
+    int failed = 0;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (ok[i]) {
+            PrintSummary(*jobs[i], std::cout);
+        } else {
+            ++failed;
+            std::string text;
+            for (const std::string& m : jobs[i]->GetMessages())
+                text += (text.empty() ? "" : " ") + m;
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            std::cerr << "corvane-batch: " << Win1252ToUtf8(jobs[i]->GetPath()) << ": "
+                      << Win1252ToUtf8(text.empty() ? "failed" : text) << '\n';
+        }
+    }
+    if (jobs.size() > 1)
+        std::cout << jobs.size() - failed << " of " << jobs.size() << " files analysed\n";
+    return failed == 0 ? 0 : 1;
+}
