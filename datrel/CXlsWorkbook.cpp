@@ -250,30 +250,32 @@ void PutSheet(std::string& out, const CXlsSheet& sheet, bool active,
 
     // Readers skip the record right after the BOF in some versions and expect
     // every cell inside the dimensions: write them first and exactly.
-    std::uint32_t firstRow = 0, lastRow = 0;
-    unsigned firstColumn = 0, lastColumn = 0;
-    const auto& cells = sheet.GetCells();
-    if (!cells.empty()) {
-        firstRow = cells.begin()->first >> 8;
-        lastRow = (cells.rbegin()->first >> 8) + 1;
-        firstColumn = CXlsSheet::MaxColumns;
-        for (const auto& [key, value] : cells) {
-            firstColumn = std::min(firstColumn, static_cast<unsigned>(key & 0xFF));
-            lastColumn = std::max(lastColumn, static_cast<unsigned>(key & 0xFF) + 1);
+    bool empty = true;
+    int firstRow = 0, lastRow = -1, firstColumn = CXlsSheet::MaxColumns, lastColumn = -1;
+    sheet.ForEachCell([&](int row, int column, const CXlsSheet::CellValue&) {
+        if (empty) {
+            firstRow = row;
+            empty = false;
         }
+        lastRow = row;
+        firstColumn = std::min(firstColumn, column);
+        lastColumn = std::max(lastColumn, column);
+    });
+    if (empty) {
+        firstColumn = 0;
     }
     std::string body;
-    PutU32(body, firstRow);
-    PutU32(body, lastRow);
-    PutU16(body, firstColumn);
-    PutU16(body, lastColumn);
+    PutU32(body, static_cast<std::uint32_t>(firstRow));
+    PutU32(body, static_cast<std::uint32_t>(lastRow + 1));
+    PutU16(body, static_cast<unsigned>(firstColumn));
+    PutU16(body, static_cast<unsigned>(lastColumn + 1));
     PutU16(body, 0);
     PutRecord(out, RecDimensions, body);
 
-    for (const auto& [key, value] : cells) {
+    sheet.ForEachCell([&](int row, int column, const CXlsSheet::CellValue& value) {
         body.clear();
-        PutU16(body, key >> 8);
-        PutU16(body, key & 0xFF);
+        PutU16(body, static_cast<unsigned>(row));
+        PutU16(body, static_cast<unsigned>(column));
         PutU16(body, CellXf);
         if (const double* number = std::get_if<double>(&value)) {
             PutF64(body, *number);
@@ -282,7 +284,7 @@ void PutSheet(std::string& out, const CXlsSheet& sheet, bool active,
             PutU32(body, sstIndex.at(std::get<std::string>(value)));
             PutRecord(out, RecLabelSst, body);
         }
-    }
+    });
 
     body.clear();
     PutU16(body, active ? 0x06B6 : 0x00B6); // grid, headers, zeros; the first sheet selected
@@ -331,16 +333,38 @@ std::string GErrorText(GError* error, const char* fallback)
 
 } // namespace
 
+std::optional<CXlsSheet::CellValue>& CXlsSheet::Slot(int row, int column)
+{
+    const auto r = static_cast<std::size_t>(row);
+    const auto c = static_cast<std::size_t>(column);
+    if (m_rows.size() <= r) {
+        m_rows.resize(r + 1);
+    }
+    if (m_rows[r].size() <= c) {
+        m_rows[r].resize(c + 1);
+    }
+    return m_rows[r][c];
+}
+
+void CXlsSheet::Clear(int row, int column)
+{
+    const auto r = static_cast<std::size_t>(row);
+    const auto c = static_cast<std::size_t>(column);
+    if (r < m_rows.size() && c < m_rows[r].size()) {
+        m_rows[r][c].reset();
+    }
+}
+
 bool CXlsSheet::SetCell(int row, int column, const std::string& text)
 {
     if (!InRange(row, column)) {
         return false;
     }
     if (text.empty()) {
-        m_cells.erase(Key(row, column));
+        Clear(row, column);
         return false;
     }
-    m_cells[Key(row, column)] = text.substr(0, MaxTextLength);
+    Slot(row, column) = text.substr(0, MaxTextLength);
     return true;
 }
 
@@ -350,10 +374,10 @@ bool CXlsSheet::SetCell(int row, int column, double value)
         return false;
     }
     if (!std::isfinite(value)) {
-        m_cells.erase(Key(row, column));
+        Clear(row, column);
         return false;
     }
-    m_cells[Key(row, column)] = value;
+    Slot(row, column) = value;
     return true;
 }
 
@@ -362,8 +386,12 @@ const CXlsSheet::CellValue* CXlsSheet::GetCell(int row, int column) const
     if (!InRange(row, column)) {
         return nullptr;
     }
-    const auto it = m_cells.find(Key(row, column));
-    return it == m_cells.end() ? nullptr : &it->second;
+    const auto r = static_cast<std::size_t>(row);
+    const auto c = static_cast<std::size_t>(column);
+    if (r >= m_rows.size() || c >= m_rows[r].size() || !m_rows[r][c]) {
+        return nullptr;
+    }
+    return &*m_rows[r][c];
 }
 
 CXlsWorkbook::CXlsWorkbook(int sheetCount)
@@ -420,14 +448,14 @@ std::string CXlsWorkbook::BuildWorkbookStream() const
     std::vector<CBiffText> strings;
     std::uint32_t references = 0;
     for (const CXlsSheet& sheet : m_sheets) {
-        for (const auto& [key, value] : sheet.GetCells()) {
+        sheet.ForEachCell([&](int, int, const CXlsSheet::CellValue& value) {
             if (const std::string* text = std::get_if<std::string>(&value)) {
                 ++references;
                 if (sstIndex.emplace(*text, static_cast<std::uint32_t>(strings.size())).second) {
                     strings.push_back(ToBiffText(*text, CXlsSheet::MaxTextLength));
                 }
             }
-        }
+        });
     }
 
     std::string out;

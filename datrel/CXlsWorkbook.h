@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -43,11 +44,18 @@ public:
     // The cell's value, or nullptr when the cell is empty.
     const CellValue* GetCell(int row, int column) const;
 
-    // Cells by position, ordered by row and then by column.
-    const std::map<std::uint32_t, CellValue>& GetCells() const { return m_cells; }
-    static std::uint32_t Key(int row, int column)
+    // Calls visit(row, column, value) for every cell that holds a value, row
+    // by row and, within a row, column by column.
+    template <class Visitor> void ForEachCell(Visitor&& visit) const
     {
-        return static_cast<std::uint32_t>(row) << 8 | static_cast<std::uint32_t>(column);
+        for (std::size_t r = 0; r < m_rows.size(); ++r) {
+            const std::vector<std::optional<CellValue>>& row = m_rows[r];
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                if (row[c]) {
+                    visit(static_cast<int>(r), static_cast<int>(c), *row[c]);
+                }
+            }
+        }
     }
 
 private:
@@ -57,9 +65,12 @@ private:
     {
         return row >= 0 && row < MaxRows && column >= 0 && column < MaxColumns;
     }
+    std::optional<CellValue>& Slot(int row, int column);
+    void Clear(int row, int column);
 
     std::string m_name;
-    std::map<std::uint32_t, CellValue> m_cells;
+    // Cells by row, each row as long as its last cell that was ever set.
+    std::vector<std::vector<std::optional<CellValue>>> m_rows;
 };
 
 // A workbook of one or more sheets, saved as one .xls file.
