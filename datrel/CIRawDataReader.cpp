@@ -80,7 +80,7 @@ public:
 
     std::size_t ReadAt(std::int64_t pos, void* buf, std::size_t n) override
     {
-        if (pos < 0 || static_cast<std::uint64_t>(pos) >= m_Bytes.size())
+        if (n == 0 || pos < 0 || static_cast<std::uint64_t>(pos) >= m_Bytes.size())
             return 0;
         std::size_t from = static_cast<std::size_t>(pos);
         std::size_t count = std::min(n, m_Bytes.size() - from);
@@ -371,7 +371,7 @@ private:
     void ReadSamples(std::int64_t pos, std::size_t n)
     {
         const std::size_t bytes = n * 2;
-        if (m_Source->ReadAt(pos, m_Samples.data(), bytes) != bytes)
+        if (bytes > 0 && m_Source->ReadAt(pos, m_Samples.data(), bytes) != bytes)
             throw CExcPvReader("Unexpected end of file in the samples at offset " + std::to_string(pos) +
                                ".");
         if constexpr (std::endian::native == std::endian::big) {

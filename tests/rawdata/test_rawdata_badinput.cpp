@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -35,11 +36,45 @@ void ReadEverything(const std::vector<unsigned char>& bytes, int wellFilter = -1
     }
 }
 
-TEST(RawDataBadInput, SampleFileIsValid)
+// Files of every shape the writer produces read back in full. They are also
+// left in the scratch folder as seeds for the raw data reader's fuzz target.
+TEST(RawDataSeeds, WriterFilesReadBack)
 {
-    ReadEverything(SampleFileBytes(2));
-    ReadEverything(SampleFileBytes(2), 9);
-    ReadEverything(SampleFileBytes(1));
+    std::filesystem::path dir = std::filesystem::path(TempPath("x")).parent_path() / "fuzz_seeds";
+    std::filesystem::create_directories(dir);
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> seeds = {
+        {"sample_v2.pvd", SampleFileBytes(2)},
+        {"sample_v1.pvd", SampleFileBytes(1)},
+    };
+    {
+        // Three wells in two headers of one recording, an empty recording, a
+        // task list and segments of 1 to 3 samples.
+        std::string path = TempPath("seed.pvd");
+        CIRawDataWriter writer;
+        writer.Open(path);
+        writer.WriteFileHdr(SampleFileHdr(3));
+        writer.UpdateFileHdr("PreQC", {"5", "-6"});
+        CRawDataRecordingHdr hdr = SampleRecordingHdr(0);
+        writer.WriteRecordingHdr(hdr);
+        hdr.WellChannels.erase(hdr.WellChannels.begin());
+        hdr.WellChannels[0].ID = 11;
+        writer.WriteRecordingHdr(hdr);
+        const std::uint16_t samples[] = {1, 0xFFFF, 0x8000};
+        for (int n = 1; n <= 3; ++n)
+            for (int well : {5, 9, 11})
+                writer.WriteData(well, 100 * n, 100 * n + 10 * (n - 1), 10, samples);
+        writer.WriteRecordingHdr(SampleRecordingHdr(1));
+        writer.Close();
+        seeds.emplace_back("split_v3.pvd", ReadBytes(path));
+        std::filesystem::remove(path);
+    }
+    for (const auto& [name, bytes] : seeds) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(ReadEverything(bytes));
+        EXPECT_NO_THROW(ReadEverything(bytes, 9));
+        WriteBytes((dir / name).string(), bytes);
+    }
+    EXPECT_EQ(seeds[2].second.size(), 1190u + 3 * 2460u + 9 * 300u + 3 * (1 + 2 + 3) * 2u);
 }
 
 // One header field of the FileVersion 2 sample file replaced (offsets in
