@@ -3,6 +3,9 @@
 #include "CExcPvReader.h"
 #include "CFileBuffer.h"
 
+#include <cstdint>
+#include <vector>
+
 class CISettingsReader::CImpl
 {
 public:
@@ -19,6 +22,7 @@ public:
 
     void Read(CFileBuffer& stream)
     {
+        const uint64_t documentSize = stream.GetRemaining();
         CXMLArchive ar(stream, enXMLMode::Read);
         if (ar.SkipProlog()) {
             Header.Load(ar);
@@ -49,9 +53,16 @@ public:
         }
         // Documents before version 3 hold no usable per-well settings for the
         // dose series: one default set per dose for every usable well.
-        if (Header.FileVersion < 3)
-            Analyzer.InitTask(TaskSeries, static_cast<int>(RecordPlate.GetSeries().size()),
-                              RecordPlate.GetUsableWells());
+        if (Header.FileVersion < 3) {
+            const uint64_t doses = RecordPlate.GetSeries().size();
+            std::vector<int32_t> wells = RecordPlate.GetUsableWells();
+            // A real plate (a dozen doses, at most 96 wells) needs far fewer
+            // sets than its document has bytes. A corrupt document could
+            // announce doses x wells beyond any memory: then no well gets a set.
+            if (doses * wells.size() > documentSize)
+                wells.clear();
+            Analyzer.InitTask(TaskSeries, static_cast<int>(doses), wells);
+        }
     }
 };
 

@@ -306,3 +306,36 @@ TEST(SettingsMalformed, RandomMutationsReadSafely)
                   doc.size());
     }
 }
+
+// Rebuilding the "Series" selections of an old document costs doses x wells
+// sets; a document announcing more than it could describe gets no per-well
+// sets instead of an allocation beyond any plate.
+TEST(SettingsMalformed, OldDocumentWithAbsurdPlateGetsNoPerWellSets)
+{
+    SettingsSample sample;
+    sample.Header.FileVersion = 2;
+    std::vector<uint64_t> doses(3000);
+    for (size_t i = 0; i < doses.size(); ++i)
+        doses[i] = i;
+    sample.RecordPlate.SetSeries(doses);
+    std::vector<CPlateWell> wells(1000);
+    CPlateCompound compound;
+    for (int32_t id = 0; id < 1000; ++id) {
+        wells[static_cast<size_t>(id)].WellID = id;
+        wells[static_cast<size_t>(id)].State = 2;
+        compound.Wells.push_back(id);
+    }
+    sample.RecordPlate.SetWells(wells);
+    sample.RecordPlate.SetCompounds({compound});
+    const std::string doc = sample.Write(0);
+    ASSERT_LT(doc.size(), 3000u * 1000u);
+
+    CISettingsReader reader;
+    reader.ReadMemory(doc.data(), doc.size());
+    EXPECT_EQ(reader.GetRecordPlateProperty()->GetWells().size(), 1000u);
+    EXPECT_EQ(reader.GetRecordPlateProperty()->GetSeries().size(), 3000u);
+    const CPropAnalyzer& analyzer = *reader.GetAnalyzerProperty();
+    EXPECT_EQ(analyzer.GetRecordingCount(TaskSeries), 3000);
+    EXPECT_FALSE(analyzer.GetAnalyze(TaskSeries, 0, 5));
+    EXPECT_FALSE(analyzer.GetAnalyze(TaskSeries, 2999, 999));
+}
