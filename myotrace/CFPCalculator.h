@@ -9,7 +9,7 @@
 // Part of the Na fall that the FPfast slope is fitted to: the full fall, or the
 // fall without its first and last 10 % or 30 %. Any other value counts as the
 // full fall.
-enum enFPfastSlopeRange {
+enum enFPfastSlopeRange : int {
     SlopeRangeFull = 0,
     SlopeRange10to90 = 1,
     SlopeRange30to70 = 2,

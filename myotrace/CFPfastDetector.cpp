@@ -148,8 +148,10 @@ void CFPfastDetector::Detect(const CEvtNewRawData& event)
     const int threshold = m_threshold;
     bool searching = m_searching;
 
+    // The sample before the block; a block of the ring's whole capacity has
+    // overwritten it, so the ring keeps its value.
     int index = ring.IndexAt(first - interval);
-    int previous = data[index];
+    int previous = first - interval >= ring.GetOldestTime() ? data[index] : ring.GetSampleBeforeBlock();
     int64_t remaining = (last - first) / interval + 1;
     int64_t t = first;
     while (remaining > 0) {

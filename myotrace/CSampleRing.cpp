@@ -22,6 +22,7 @@ void CSampleRing::Reset()
     m_firstTime = 0;
     m_lastTime = 0;
     m_wrapped = false;
+    m_beforeBlock = 0;
 }
 
 void CSampleRing::Append(const uint16_t* samples, int count)
@@ -36,6 +37,8 @@ void CSampleRing::Append(const uint16_t* samples, int count)
             m_oldestIndex -= m_capacity;
     }
     m_firstTime = m_totalTime + m_interval;
+    m_beforeBlock =
+        m_totalTime > 0 ? m_data[static_cast<size_t>(m_writePos > 0 ? m_writePos - 1 : m_capacity - 1)] : 0;
 
     const int head = std::min(count, m_capacity - m_writePos);
     std::memcpy(m_data.data() + m_writePos, samples, static_cast<size_t>(head) * sizeof(uint16_t));

@@ -32,6 +32,9 @@ public:
     int64_t GetInterval() const { return m_interval; }
     int GetCapacity() const { return m_capacity; }
     const uint16_t* GetData() const { return m_data.data(); }
+    // The sample just before the most recent block (time first time - interval),
+    // kept because a block of the full capacity overwrites it; 0 at stream start.
+    uint16_t GetSampleBeforeBlock() const { return m_beforeBlock; }
 
 private:
     std::vector<uint16_t> m_data;
@@ -44,4 +47,5 @@ private:
     int64_t m_firstTime = 0;
     int64_t m_lastTime = 0;
     bool m_wrapped = false;
+    uint16_t m_beforeBlock = 0;
 };

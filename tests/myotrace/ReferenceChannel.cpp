@@ -98,6 +98,7 @@ void ReferenceChannel::Append(const uint16_t* samples, int count)
 void ReferenceChannel::Feed(const uint16_t* samples, int count)
 {
     const int64_t first = m_totalTime + m_interval;
+    m_beforeBlock = m_totalTime > 0 ? SampleAt(m_totalTime) : 0;
     Append(samples, count);
     const int64_t last = m_totalTime;
     if (m_pending)
@@ -165,7 +166,8 @@ void ReferenceChannel::Detect(int64_t first, int64_t last)
         first += m_interval;
     if (first > last)
         return;
-    int previous = SampleAt(first - m_interval);
+    // A block of the whole capacity overwrites the sample before it.
+    int previous = first - m_interval >= m_oldestTime ? SampleAt(first - m_interval) : m_beforeBlock;
     const int window = static_cast<int>(m_differences.size());
     for (int64_t t = first; t <= last; t += m_interval) {
         const int current = SampleAt(t);

@@ -52,6 +52,7 @@ private:
     int64_t m_oldestTime = 0;
     int64_t m_totalTime = 0;
     bool m_wrapped = false;
+    uint16_t m_beforeBlock = 0; // newest sample before the block being fed
 
     // detector
     bool m_pending = false;

@@ -140,6 +140,29 @@ TEST(Myotrace, BlocksLongerThanTheRingAreSplitAndBlocksWithoutSignalDropped)
     }
 }
 
+// A block of the ring's whole capacity overwrites the sample before it; the
+// block's first difference must still be taken against that sample. Here the
+// overwriting value (1100, sample 13) differs from the true predecessor (1000,
+// sample 3): taking it would fake a fall of 100 at sample 4.
+TEST(Myotrace, FullCapacityBlockKeepsItsPredecessor)
+{
+    constexpr int64_t slow = 6000000; // the ring holds 10 samples
+    Trace trace(30, 1000);
+    for (int n = 13; n <= 30; ++n)
+        trace.Set(n, {1100});
+    trace.Set(20, {1000}); // one true fall, at sample 20
+    for (const std::vector<int>& blocks : std::vector<std::vector<int>>{{3, 10}, {10}, {7, 10}, {30}}) {
+        CMyotrace engine;
+        EngineRecorder recorder;
+        recorder.Attach(engine);
+        engine.SetChannels({1});
+        engine.SetSignal(1, slow, 1000, 0.5);
+        engine.SetFPfastDetector(1, -30.0, 0, slow, 0); // window 1, no dead time
+        FeedInBlocks(engine, 1, trace.v, blocks);
+        EXPECT_EQ(recorder.peaks, (std::vector<Peak>{{1, 20 * slow, 1000}})) << blocks.front();
+    }
+}
+
 // A pre-peak time longer than the ring holds cannot be averaged: the beat is
 // skipped instead of reading outside the history.
 TEST(Myotrace, WindowStartingBeforeTheHeldHistoryIsSkipped)
