@@ -164,23 +164,34 @@ TEST(Myotrace, FullCapacityBlockKeepsItsPredecessor)
 }
 
 // A pre-peak time longer than the ring holds cannot be averaged: the beat is
-// skipped instead of reading outside the history.
+// skipped instead of reading outside the history. Fed sample by sample, the
+// ring (10 samples) holds samples 22 to 31 when the dip at sample 30 is
+// reported (on sample 31).
 TEST(Myotrace, WindowStartingBeforeTheHeldHistoryIsSkipped)
 {
-    constexpr int64_t slow = 6000000; // the ring holds 10 samples
+    constexpr int64_t slow = 6000000;
     const std::vector<uint16_t> samples = Dips(40, {30});
-    for (int preSamples : {9, 10, 11, 20}) {
+    struct Case
+    {
+        int preSamples;
+        size_t averages;
+    };
+    for (const Case& c : {Case{8, 1}, Case{9, 0}, Case{20, 0}}) {
         CMyotrace engine;
         EngineRecorder recorder;
         recorder.Attach(engine);
         engine.SetChannels({1});
         SetUpChannel(engine, 1, slow, slow, 0);
-        engine.SetFPAverager(1, preSamples * slow, (preSamples + 2) * slow);
-        FeedInBlocks(engine, 1, samples, {40});
+        engine.SetFPAverager(1, c.preSamples * slow, (c.preSamples + 2) * slow);
+        FeedInBlocks(engine, 1, samples, {1});
         EXPECT_EQ(recorder.PeakTimes(), (std::vector<int64_t>{30 * slow}));
-        // Held at detection: samples 21 to 30 for a block of 40 appended at once
-        // would be 31 to 40; with one block the oldest held sample is 31.
-        EXPECT_EQ(recorder.averages.size(), 0u) << preSamples;
+        ASSERT_EQ(recorder.averages.size(), c.averages) << c.preSamples;
+        if (c.averages == 1) {
+            // Samples 22 to 31 in volts: (value - 1000) * 0.5.
+            std::vector<double> expected(10, 0.0);
+            expected[8] = -50.0;
+            EXPECT_EQ(recorder.averages[0].data, expected);
+        }
     }
 }
 
