@@ -7,6 +7,7 @@
 #include "CSynthOptions.h"
 #include "MiniJson.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -95,9 +96,9 @@ struct FilesCase
     int bits;
     int64_t rateHz;
     int64_t segmentUs;
-    int adZero;           // expected in every channel
-    double voltPerADStep; // expected in every channel
-    std::vector<int> ids; // expected well IDs of the channels
+    int adZero;                        // expected in every channel
+    double voltPerADStep;              // expected in every channel
+    std::vector<std::vector<int>> ids; // expected well IDs of the channels, per compound (file)
     int64_t segmentSamples;
 
     friend void PrintTo(const FilesCase& c, std::ostream* os) { *os << c.name; }
@@ -120,76 +121,75 @@ TEST_P(SynthFilesP, RawDataHoldsTheModelSamples)
     files.Write();
     ASSERT_EQ(files.SegmentSamples(), c.segmentSamples);
 
-    CIRawDataReader reader;
-    reader.Open(files.RawDataPath());
-    EXPECT_EQ(reader.GetFileHdr()->Identifier.rfind("ZRV Tessaplex", 0), 0u);
-    EXPECT_EQ(reader.GetFileHdr()->CompoundName, "Compound 1");
-    EXPECT_EQ(reader.GetTasks(), std::vector<std::string>{"Series"});
-    ASSERT_EQ(reader.GetIndex()->GetCount(), 3);
-    const int64_t doses[] = {0, 100000, 1000000};
-    const int64_t tick = 1000000 / c.rateHz;
-    const int64_t n = 1'500'000 / tick;
-    const CSynthQuantizer q = files.Quantizer();
-    for (int rec = 0; rec < 3; ++rec) {
-        SCOPED_TRACE("recording " + std::to_string(rec));
-        const CRawDataRecordingHdr* hdr = reader.GetRecordingHdr("Series", rec);
-        ASSERT_NE(hdr, nullptr);
-        EXPECT_EQ(hdr->Recording, rec);
-        EXPECT_EQ(hdr->Dose, doses[rec]);
-        EXPECT_EQ(hdr->RecordingTime, 1'500'000);
-        std::vector<int> ids;
-        for (const CRawDataChannelInfo& ch : hdr->WellChannels) {
-            ids.push_back(ch.ID);
-            EXPECT_EQ(ch.ADZero, c.adZero);
-            EXPECT_NEAR(ch.UnitsPerAD, c.voltPerADStep, c.voltPerADStep * 1e-5);
-            EXPECT_EQ(ch.Ticks, tick);
-        }
-        EXPECT_EQ(ids, c.ids);
+    ASSERT_EQ(files.CompoundCount(), c.ids.size());
+    for (size_t compound = 0; compound < files.CompoundCount(); ++compound) {
+        SCOPED_TRACE("compound " + std::to_string(compound));
+        CIRawDataReader reader;
+        reader.Open(files.RawDataPath(compound));
+        EXPECT_EQ(reader.GetFileHdr()->Identifier.rfind("ZRV Tessaplex", 0), 0u);
+        EXPECT_EQ(reader.GetFileHdr()->CompoundName, files.CompoundName(compound));
+        EXPECT_EQ(reader.GetTasks(), std::vector<std::string>{"Series"});
+        ASSERT_EQ(reader.GetIndex()->GetCount(), 3);
+        const int64_t doses[] = {0, 100000, 1000000};
+        const int64_t tick = 1000000 / c.rateHz;
+        const int64_t n = 1'500'000 / tick;
+        const CSynthQuantizer q = files.Quantizer();
+        for (int rec = 0; rec < 3; ++rec) {
+            SCOPED_TRACE("recording " + std::to_string(rec));
+            const CRawDataRecordingHdr* hdr = reader.GetRecordingHdr("Series", rec);
+            ASSERT_NE(hdr, nullptr);
+            EXPECT_EQ(hdr->Recording, rec);
+            EXPECT_EQ(hdr->Dose, doses[rec]);
+            EXPECT_EQ(hdr->RecordingTime, 1'500'000);
+            std::vector<int> ids;
+            for (const CRawDataChannelInfo& ch : hdr->WellChannels) {
+                ids.push_back(ch.ID);
+                EXPECT_EQ(ch.ADZero, c.adZero);
+                EXPECT_NEAR(ch.UnitsPerAD, c.voltPerADStep, c.voltPerADStep * 1e-5);
+                EXPECT_EQ(ch.Ticks, tick);
+            }
+            EXPECT_EQ(ids, c.ids[compound]);
 
-        const Recorded r = ReadRecording(reader, rec, ids, tick, c.segmentSamples);
-        // Blocks interleaved across the wells in channel order.
-        ASSERT_FALSE(r.segmentWells.empty());
-        for (size_t i = 0; i < r.segmentWells.size(); ++i)
-            EXPECT_EQ(r.segmentWells[i], ids[i % ids.size()]) << "segment " << i;
-        for (size_t w = 0; w < ids.size(); ++w) {
-            ASSERT_EQ(static_cast<int64_t>(r.samples[w].size()), n);
-            std::vector<double> volts(static_cast<size_t>(n));
-            files.Plate().Well(w).Render(static_cast<size_t>(rec), 0, volts.size(), volts.data());
-            std::vector<uint16_t> expected(volts.size());
-            q.Convert(volts.data(), volts.size(), expected.data());
-            EXPECT_EQ(r.samples[w], expected) << "well " << ids[w];
-            // The Na spikes of the truth are in the file: the recorded value at
-            // each beat lies about the Na amplitude below the value at the top of the fall.
-            const CSynthDoseTruth& t = files.Plate().Well(w).Truth(static_cast<size_t>(rec));
-            for (int64_t beat : t.beatTimesUs) {
-                const auto b = static_cast<size_t>(beat / tick);
-                const auto top = b - static_cast<size_t>(t.naFallTimeUs / tick);
-                const double fall =
-                    (static_cast<double>(r.samples[w][top]) - r.samples[w][b]) * c.voltPerADStep;
-                EXPECT_NEAR(fall, t.naAmplitudeV, 30e-6) << "beat at " << beat;
+            const Recorded r = ReadRecording(reader, rec, ids, tick, c.segmentSamples);
+            // Blocks interleaved across the wells in channel order.
+            ASSERT_FALSE(r.segmentWells.empty());
+            for (size_t i = 0; i < r.segmentWells.size(); ++i)
+                EXPECT_EQ(r.segmentWells[i], ids[i % ids.size()]) << "segment " << i;
+            for (size_t w = 0; w < ids.size(); ++w) {
+                ASSERT_EQ(static_cast<int64_t>(r.samples[w].size()), n);
+                std::vector<double> volts(static_cast<size_t>(n));
+                files.Plate(compound).Well(w).Render(static_cast<size_t>(rec), 0, volts.size(), volts.data());
+                std::vector<uint16_t> expected(volts.size());
+                q.Convert(volts.data(), volts.size(), expected.data());
+                EXPECT_EQ(r.samples[w], expected) << "well " << ids[w];
+                // The Na spikes of the truth are in the file: the recorded value at
+                // each beat lies about the Na amplitude below the value at the top of the fall.
+                const CSynthDoseTruth& t = files.Plate(compound).Well(w).Truth(static_cast<size_t>(rec));
+                for (int64_t beat : t.beatTimesUs) {
+                    const auto b = static_cast<size_t>(beat / tick);
+                    const auto top = b - static_cast<size_t>(t.naFallTimeUs / tick);
+                    const double fall =
+                        (static_cast<double>(r.samples[w][top]) - r.samples[w][b]) * c.voltPerADStep;
+                    EXPECT_NEAR(fall, t.naAmplitudeV, 30e-6) << "beat at " << beat;
+                }
             }
         }
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Layouts, SynthFilesP,
     testing::Values(
-        FilesCase{"plate16", Layout8x12, 3, 16, 10000, 100000, 32768, 4.095 / 1000 / 65535, {0, 1, 2}, 1000},
-        // 12 bits; a segment length that does not divide the recording
-        FilesCase{"plate12",
-                  Layout8x12,
-                  14,
-                  12,
-                  5000,
-                  37000,
-                  2048,
-                  1e-6,
-                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
-                  185},
-        FilesCase{
-            "mea", LayoutMEA6x9, 4, 16, 20000, 250000, 32768, 4.095 / 1000 / 65535, {0, 1, 2, 3}, 5000}),
+        FilesCase{"plate16", Layout8x12, 3, 16, 10000, 100000, 32768, 4.095 / 1000 / 65535, {{0, 1, 2}}, 1000},
+        // 12 bits; a segment length that does not divide the recording; two compounds
+        FilesCase{"plate12", Layout8x12, 14, 12, 5000, 37000, 2048, 1e-6,
+                  {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {12, 13}}, 185},
+        // the well centres first
+        FilesCase{"mea", LayoutMEA6x9, 8, 16, 20000, 250000, 32768, 4.095 / 1000 / 65535,
+                  {{10, 13, 16, 37, 40, 43, 0, 1}}, 5000}),
     [](const testing::TestParamInfo<FilesCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(SynthFiles, TruthJsonDescribesWhatWasWritten)
 {
@@ -252,6 +252,39 @@ TEST(SynthFiles, TruthJsonDescribesWhatWasWritten)
     }
 }
 
+TEST(SynthFiles, WholePlateGivesOneSetOfFilesPerCompound)
+{
+    const std::string dir = TmpDir("whole");
+    CSynthOptions o = CSynthOptions::Parse({"--big", "--time", "300 ms", "--out", dir, "--name", "big"});
+    const CSynthFiles files(o);
+    files.Write();
+    ASSERT_EQ(files.CompoundCount(), 8u);
+    std::vector<double> fpdEmax;
+    for (size_t c = 0; c < 8; ++c) {
+        SCOPED_TRACE("compound " + std::to_string(c));
+        const std::string base = dir + "/big-" + std::to_string(c + 1);
+        for (const char* ext : {".pvd", ".pvs", ".pvr", ".truth.json"})
+            EXPECT_TRUE(fs::exists(base + ext)) << ext;
+        CIRawDataReader reader;
+        reader.Open(base + ".pvd");
+        EXPECT_EQ(reader.GetIndex()->GetCount(), 8);
+        EXPECT_EQ(reader.GetFileHdr()->CompoundID, static_cast<int>(c));
+        EXPECT_EQ(reader.GetFileHdr()->CompoundName, "Compound " + std::to_string(c + 1));
+        std::vector<int> row;
+        for (int i = 0; i < 12; ++i)
+            row.push_back(static_cast<int>(c) * 12 + i);
+        EXPECT_EQ(reader.GetWellIDs("Series", 7), row);
+        EXPECT_EQ(reader.GetRecordingHdr("Series", 7)->Dose, 100000000);
+        const CJson j = CJson::Parse(ReadText(base + ".truth.json"));
+        EXPECT_EQ(j["wells"].items.size(), 12u);
+        EXPECT_EQ(j["wells"][0]["label"].text, std::string(1, static_cast<char>('A' + c)) + "1");
+        fpdEmax.push_back(j["compound"]["fpd_prolongation"]["emax"].number);
+    }
+    // Every compound has dose effects of its own.
+    std::sort(fpdEmax.begin(), fpdEmax.end());
+    EXPECT_EQ(std::unique(fpdEmax.begin(), fpdEmax.end()), fpdEmax.end());
+}
+
 TEST(SynthFiles, SameSeedSameSamplesOtherSeedOthers)
 {
     auto samplesOf = [](const std::string& dir, uint64_t seed) {
@@ -304,11 +337,14 @@ TEST(SynthFiles, SettingsDocumentDescribesTheExperiment)
     o.compound = "Cisapride 1\xB5M stock";
     const CSynthFiles files(o);
     files.Write();
+    ASSERT_EQ(files.CompoundCount(), 2u); // a row of 12 wells each
+    EXPECT_EQ(files.SettingsPath(1), o.outDir + "/plate-2.pvs");
     CISettingsReader reader;
-    reader.ReadFile(files.SettingsPath());
+    reader.ReadFile(files.SettingsPath(0));
     EXPECT_EQ(reader.GetXmlFileHeader()->FileType, "PvSettings");
     EXPECT_EQ(reader.GetXmlFileHeader()->FileVersion, 3);
-    EXPECT_EQ(reader.GetXmlFileHeader()->CompoundName, "Cisapride 1\xB5M stock");
+    EXPECT_EQ(reader.GetXmlFileHeader()->CompoundName, "Cisapride 1\xB5M stock 1");
+    EXPECT_EQ(reader.GetXmlFileHeader()->FileName, "plate-1.pvd");
 
     const CPropRecording* rec = reader.GetRecordingProperty();
     EXPECT_EQ(rec->GetDataFormat(), 12u);
@@ -325,21 +361,31 @@ TEST(SynthFiles, SettingsDocumentDescribesTheExperiment)
     EXPECT_EQ(plate->GetLayout(), Layout8x12);
     EXPECT_EQ(plate->GetSeries(), (std::vector<uint64_t>{0, 100000, 1000000}));
     ASSERT_EQ(plate->GetCompounds().size(), 1u);
-    EXPECT_EQ(plate->GetCompounds()[0].Label, "Cisapride 1\xB5M stock");
-    std::vector<int32_t> ids;
-    for (int32_t i = 0; i < 14; ++i)
-        ids.push_back(i);
-    EXPECT_EQ(plate->GetCompounds()[0].Wells, ids);
-    EXPECT_EQ(plate->GetWellLabel(13), "B2");
-    EXPECT_EQ(plate->GetUsableWellsOfCompound(plate->GetCompounds()[0].CompoundID), ids);
+    EXPECT_EQ(plate->GetCompounds()[0].Label, "Cisapride 1\xB5M stock 1");
+    const std::vector<int32_t> first = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    EXPECT_EQ(plate->GetCompounds()[0].Wells, first);
+    EXPECT_EQ(plate->GetUsableWellsOfCompound(plate->GetCompounds()[0].CompoundID), first);
+    EXPECT_EQ(plate->GetWellLabel(11), "A12");
 
     const CPropAnalyzer* analyzer = reader.GetAnalyzerProperty();
     for (int recording = 0; recording < 3; ++recording) {
         EXPECT_TRUE(analyzer->GetAnalyze(TaskSeries, recording, 0));
-        EXPECT_TRUE(analyzer->GetAnalyze(TaskSeries, recording, 13));
-        EXPECT_FALSE(analyzer->GetAnalyze(TaskSeries, recording, 14));
+        EXPECT_TRUE(analyzer->GetAnalyze(TaskSeries, recording, 11));
+        EXPECT_FALSE(analyzer->GetAnalyze(TaskSeries, recording, 12));
     }
     EXPECT_FALSE(analyzer->GetAnalyze(TaskSeries, 3, 0));
+
+    // The second compound: the two wells of row B.
+    CISettingsReader second;
+    second.ReadFile(files.SettingsPath(1));
+    const CPropRecordPlate* plate2 = second.GetRecordPlateProperty();
+    ASSERT_EQ(plate2->GetCompounds().size(), 1u);
+    EXPECT_EQ(plate2->GetCompounds()[0].Label, "Cisapride 1\xB5M stock 2");
+    EXPECT_EQ(plate2->GetCompounds()[0].CompoundID, 1);
+    EXPECT_EQ(plate2->GetCompounds()[0].Wells, (std::vector<int32_t>{12, 13}));
+    EXPECT_EQ(plate2->GetWellLabel(13), "B2");
+    EXPECT_TRUE(second.GetAnalyzerProperty()->GetAnalyze(TaskSeries, 2, 13));
+    EXPECT_FALSE(second.GetAnalyzerProperty()->GetAnalyze(TaskSeries, 2, 0));
 }
 
 TEST(SynthOptions, ReadsUnitsPresetsAndTheMicroSign)
@@ -421,13 +467,15 @@ TEST(SynthOptions, ImpossibleExperimentsAreRejected)
     const Case cases[] = {
         {{"--wells", "97"}, "--wells: the plate holds 96 wells, not 97"},
         {{"--layout", "MEA6x9", "--wells", "55"}, "--wells: the plate holds 54 wells, not 55"},
+        {{"--layout", "MEA6x9", "--wells", "40"},
+         "--wells: the channels of 40 wells do not fit into a recording header of the raw data file"},
         {{"--doses", "1nM 1nM"}, "--doses: 1nM 1nM: Tessaplex exception!  Compound series has wrong order"},
         {{"--doses", "0pM 1nM 100nM"},
          "--doses: 0pM 1nM 100nM: Tessaplex exception!  Difference between two successive doses is too "
          "large"},
         {{"--doses", "0pM 1.5nM"}, "--doses: 0pM 1.5nM: Tessaplex exception!  Error in series definition."},
         {{"--wells", "3", "--quiescent", "2", "--irregular", "2"},
-         "--quiescent, --irregular: together at most the 3 wells of the compound"},
+         "--quiescent, --irregular: together at most the 3 wells of a compound"},
         {{"--hum", "2000"}, "--hum: must lie below a sixth of the sampling rate"},
     };
     for (const Case& c : cases) {

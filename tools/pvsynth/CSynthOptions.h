@@ -14,7 +14,7 @@ struct CSynthOptions
     std::string outDir = ".";
     std::string name = "synth";
     enPlateLayout layout = Layout8x12;
-    int wells = 0; // 0: the layout's default (12 on 8x12, all 54 electrodes on MEA6x9)
+    int wells = 0; // 0: the layout's default (12 on 8x12, the 6 well centres on MEA6x9)
     std::string doses = "0pM 100pM 1nM 10nM 100nM 1\xB5M";
     int64_t recordingTimeUs = 10'000'000;
     int64_t samplingRateHz = 10000;

@@ -9,7 +9,8 @@ enum : uint64_t { kTopicCompound = 0xC0, kTopicWell = 1 };
 CSynthPlate::CSynthPlate(const CSynthSettings& settings, const std::vector<CSynthWellSpec>& wells)
     : m_settings(settings)
 {
-    CSynthRandom compoundRng = CSynthRandom::Stream(settings.seed, kTopicCompound);
+    CSynthRandom compoundRng =
+        CSynthRandom::Stream(settings.seed, kTopicCompound, static_cast<uint64_t>(settings.compoundIndex));
     m_compound = CSynthCompound::Draw(compoundRng);
 
     const int n = static_cast<int>(wells.size());

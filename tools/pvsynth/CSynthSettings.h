@@ -15,6 +15,7 @@ enum class enSynthRhythm { Regular, Irregular, Quiescent };
 struct CSynthSettings
 {
     uint64_t seed = 1;
+    int compoundIndex = 0;                // each compound of a plate draws its own dose effects
     int64_t tickUs = 100;                 // sample interval (10 kHz)
     int64_t recordingTimeUs = 10'000'000; // length of one recording (one per dose)
     std::vector<uint64_t> dosesPm;        // ascending, the control (0 pM) first

@@ -81,10 +81,11 @@ std::string Hill(const CHillCurve& c)
 
 } // namespace
 
-void WriteTruthJson(std::ostream& out, const CSynthFiles& files)
+void WriteTruthJson(std::ostream& out, const CSynthFiles& files, size_t compound)
 {
     const CSynthOptions& o = files.Options();
-    const CSynthPlate& plate = files.Plate();
+    const CSynthPlate& plate = files.Plate(compound);
+    const std::string name = files.BaseName(compound);
     const CSynthSettings& s = plate.Settings();
     const CSynthQuantizer q = files.Quantizer();
     const CSynthCompound& c = plate.Compound();
@@ -92,11 +93,12 @@ void WriteTruthJson(std::ostream& out, const CSynthFiles& files)
     out << "{\n";
     out << "  \"generator\": \"pvsynth\",\n";
     out << "  \"seed\": " << Num(s.seed) << ",\n";
-    out << "  \"files\": {\"raw_data\": " << Str(o.name + ".pvd")
-        << ", \"settings\": " << Str(o.name + ".pvs") << ", \"results\": " << Str(o.name + ".pvr") << "},\n";
+    out << "  \"files\": {\"raw_data\": " << Str(name + ".pvd") << ", \"settings\": " << Str(name + ".pvs")
+        << ", \"results\": " << Str(name + ".pvr") << "},\n";
     out << "  \"layout\": " << Str(LayoutToString(o.layout)) << ",\n";
     out << "  \"task\": \"Series\",\n";
-    out << "  \"compound\": {\"name\": " << Str(o.compound) << ", \"fpd_prolongation\": " << Hill(c.fpd)
+    out << "  \"compound\": {\"name\": " << Str(files.CompoundName(compound))
+        << ", \"fpd_prolongation\": " << Hill(c.fpd)
         << ", \"na_amplitude_reduction\": " << Hill(c.naAmplitude)
         << ", \"na_fall_time_lengthening\": " << Hill(c.naFallTime)
         << ", \"beat_period_change\": " << Hill(c.beatPeriod) << "},\n";

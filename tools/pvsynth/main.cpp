@@ -19,10 +19,11 @@ int main(int argc, char** argv)
         }
         const CSynthFiles files(options);
         files.Write();
-        std::cout << Win1252ToUtf8(files.RawDataPath()) << "\n"
-                  << Win1252ToUtf8(files.SettingsPath()) << "\n"
-                  << Win1252ToUtf8(files.ResultsPath()) << "\n"
-                  << Win1252ToUtf8(files.TruthPath()) << "\n";
+        for (size_t c = 0; c < files.CompoundCount(); ++c)
+            std::cout << Win1252ToUtf8(files.RawDataPath(c)) << "\n"
+                      << Win1252ToUtf8(files.SettingsPath(c)) << "\n"
+                      << Win1252ToUtf8(files.ResultsPath(c)) << "\n"
+                      << Win1252ToUtf8(files.TruthPath(c)) << "\n";
         return 0;
     } catch (const std::invalid_argument& e) {
         std::cerr << "pvsynth: " << Win1252ToUtf8(e.what()) << "\n"
