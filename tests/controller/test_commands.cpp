@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "CIResultsReader.h"
+#include "ControllerFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string WithoutAnalyzer(std::string text)
+{
+    const size_t begin = text.find("<PropertyAnalyzer>");
+    const size_t end = text.find("</PropertyAnalyzer>");
+    if (begin == std::string::npos || end == std::string::npos)
+        return text;
+    return text.erase(begin, end + std::string("</PropertyAnalyzer>").size() - begin);
+}
+
+class Commands : public ::testing::Test
+{
+protected:
+    Commands() : m_Plate("run"), m_Control(m_UI, HeadlessOptions()) {}
+
+    void SetUp() override { ASSERT_TRUE(m_Control.OpenRawDataFile(m_Plate.RawPath())); }
+
+    PlateFolder m_Plate;
+    ScriptedUI m_UI;
+    CCorvaneControl m_Control;
+};
+
+} // namespace
+
+TEST_F(Commands, SaveKeepsNumberedBackupsAndChangesOnlyTheAnalyzer)
+{
+    RunAnalysis(m_Control);
+    const std::string settingsBefore = ReadAll(m_Plate.SettingsPath());
+
+    ASSERT_TRUE(m_Control.SaveResults()) << (m_UI.GetMessages().empty() ? "" : m_UI.GetMessages()[0]);
+    EXPECT_EQ(m_UI.WaitDepth, 0);
+    EXPECT_EQ(ReadAll(m_Plate.Dir() / "run_old0001.pvs"), settingsBefore);
+    EXPECT_TRUE(fs::exists(m_Plate.Dir() / "run_old0001.pvr"));
+
+    const std::string settingsAfter = ReadAll(m_Plate.SettingsPath());
+    EXPECT_NE(settingsAfter, settingsBefore);
+    EXPECT_EQ(WithoutAnalyzer(settingsAfter), WithoutAnalyzer(settingsBefore));
+    EXPECT_NE(settingsAfter.find("<ProgramVersion>9.8.7.0</ProgramVersion>"), std::string::npos);
+
+    CIResultsReader reader;
+    reader.ReadFile(m_Plate.ResultsPath());
+    const CResults saved = *reader.GetResults();
+    const CResults held = m_Control.CopyResults();
+    ASSERT_EQ(saved.GetRecordingCount(TaskSeries), held.GetRecordingCount(TaskSeries));
+    for (int id : held.GetWellIDs(TaskSeries, 3)) {
+        const CResultsWell* a = saved.GetWellResults(TaskSeries, 3, id);
+        const CResultsWell* b = held.GetWellResults(TaskSeries, 3, id);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->FPfastDetectionTimes, b->FPfastDetectionTimes);
+        EXPECT_EQ(a->GetResults(ResponseNaAmplitude, ValueResponse),
+                  b->GetResults(ResponseNaAmplitude, ValueResponse));
+    }
+
+    ASSERT_TRUE(m_Control.SaveResults());
+    EXPECT_TRUE(fs::exists(m_Plate.Dir() / "run_old0002.pvr"));
+    EXPECT_TRUE(fs::exists(m_Plate.Dir() / "run_old0002.pvs"));
+}
+
+TEST_F(Commands, SaveWithoutAResultsFileWritesBothWithoutBackup)
+{
+    fs::remove(m_Plate.ResultsPath());
+    ASSERT_TRUE(m_Control.SaveResults());
+    EXPECT_TRUE(fs::exists(m_Plate.ResultsPath()));
+    EXPECT_TRUE(fs::exists(m_Plate.SettingsPath()));
+    EXPECT_FALSE(fs::exists(m_Plate.Dir() / "run_old0001.pvr"));
+    EXPECT_FALSE(fs::exists(m_Plate.Dir() / "run_old0001.pvs"));
+}
+
+TEST_F(Commands, AFailedSaveIsReportedAndLeavesThePreviousFiles)
+{
+    const std::string results = ReadAll(m_Plate.ResultsPath());
+    const std::string settings = ReadAll(m_Plate.SettingsPath());
+    // A folder where the new results file would be written.
+    fs::create_directory(m_Plate.ResultsPath() + ".new");
+
+    EXPECT_FALSE(m_Control.SaveResults());
+    const auto messages = m_UI.GetMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Could not open results file: "), std::string::npos);
+    EXPECT_EQ(ReadAll(m_Plate.ResultsPath()), results);
+    EXPECT_EQ(ReadAll(m_Plate.SettingsPath()), settings);
+    EXPECT_FALSE(fs::exists(m_Plate.Dir() / "run_old0001.pvr"));
+    EXPECT_FALSE(fs::exists(m_Plate.SettingsPath() + ".new"));
+    EXPECT_EQ(m_UI.WaitDepth, 0);
+}
+
+TEST_F(Commands, CursorCorrectionsOfEachKind)
+{
+    RunAnalysis(m_Control);
+    const int well = Record<CPropAnalyzerControl>(m_Control).m_SelectedWell;
+    const CResultsWell before = *m_Control.CopyResults().GetWellResults(TaskSeries, 2, well);
+    const double qt0 = m_Control.CopyResults()
+                           .GetWellResults(TaskSeries, 0, well)
+                           ->GetResults(ResponseQTInterval, ValueResponse);
+    ASSERT_TRUE(before.FPfastDetected);
+
+    CPropCursorMoved qt;
+    qt.m_Kind = 1;
+    qt.m_Recording = 2;
+    qt.m_ResponseType = ResponseQTInterval;
+    qt.m_Position = 480000.0;
+    m_Control.SetProperty(qt);
+    CResultsWell after = *m_Control.CopyResults().GetWellResults(TaskSeries, 2, well);
+    EXPECT_EQ(after.GetResults(ResponseQTInterval, ValueResponse), 480000.0);
+    EXPECT_NEAR(after.GetResults(ResponseQTInterval, ValueNormalized), 480000.0 * 100.0 / qt0, 1e-9);
+    EXPECT_EQ(m_Control.CopyAnalyzer().GetSelection(TaskSeries, 2, well, ResponseQTInterval),
+              SelectionManually);
+
+    CPropCursorMoved top;
+    top.m_Kind = 2;
+    top.m_Recording = 2;
+    top.m_ResponseType = ResponseNaAmplitude;
+    top.m_Position = 123.9;
+    top.m_Amplitude = before.FPfastMaxAmp + 0.0001;
+    m_Control.SetProperty(top);
+    after = *m_Control.CopyResults().GetWellResults(TaskSeries, 2, well);
+    EXPECT_EQ(after.FPfastMaxAmpTimeStamp, 123);
+    EXPECT_EQ(after.FPfastMaxAmp, before.FPfastMaxAmp + 0.0001);
+    EXPECT_EQ(after.GetResults(ResponseNaAmplitude, ValueResponse), after.FPfastMaxAmp - before.FPfastMinAmp);
+    EXPECT_EQ(after.GetResults(ResponseNaSlope, ValueResponse),
+              before.GetResults(ResponseNaSlope, ValueResponse));
+
+    CPropCursorMoved bottom = top;
+    bottom.m_Kind = 3;
+    bottom.m_Position = -45.0;
+    bottom.m_Amplitude = before.FPfastMinAmp - 0.0002;
+    m_Control.SetProperty(bottom);
+    after = *m_Control.CopyResults().GetWellResults(TaskSeries, 2, well);
+    EXPECT_EQ(after.FPfastMinAmpTimeStamp, -45);
+    EXPECT_EQ(after.GetResults(ResponseNaAmplitude, ValueResponse), after.FPfastMaxAmp - after.FPfastMinAmp);
+}
+
+TEST_F(Commands, ExportAsksForTheWorkbookAndRemembersItsFolder)
+{
+    RunAnalysis(m_Control);
+    m_UI.SavePath = (m_Plate.Dir() / "out" / "Summary.xls").string();
+    fs::create_directories(m_Plate.Dir() / "out");
+    m_Control.ExportResults();
+    EXPECT_EQ(m_UI.LastSave.Title, "Export Excel Worksheet");
+    EXPECT_EQ(m_UI.LastSave.DefaultExtension, "xls");
+    EXPECT_TRUE(fs::exists(m_UI.SavePath));
+    EXPECT_TRUE(fs::exists(m_Plate.Dir() / "out" / "Summary-A1.xls"));
+    EXPECT_TRUE(m_UI.GetMessages().empty());
+    // The next dialog starts in the folder chosen last; cancelling it writes nothing.
+    m_UI.SavePath.clear();
+    m_Control.ExportResults();
+    EXPECT_EQ(m_UI.LastSave.Folder, (m_Plate.Dir() / "out").string() + "/");
+}
+
+TEST(ControllerOpen, FailuresAreReportedAndLeaveNoHalfOpenedFile)
+{
+    struct Case
+    {
+        const char* name;
+        void (*breakIt)(const PlateFolder&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nosettings", [](const PlateFolder& p) { fs::remove(p.SettingsPath()); },
+         "Could not open settings file: "},
+        {"noresults", [](const PlateFolder& p) { fs::remove(p.ResultsPath()); },
+         "Could not open results file: "},
+        {"notraw",
+         [](const PlateFolder& p) { std::ofstream(p.RawPath(), std::ios::trunc) << "plain text, no header"; },
+         "Opened file is not a Tessaplex file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlateFolder plate(c.name, 7, 2, "0pM 1nM");
+        c.breakIt(plate);
+        ScriptedUI ui;
+        CCorvaneControl control(ui, HeadlessOptions());
+        EXPECT_FALSE(control.OpenRawDataFile(plate.RawPath()));
+        const auto messages = ui.GetMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+        const CPropAnalyzerControl& state = Record<CPropAnalyzerControl>(control);
+        EXPECT_EQ(state.m_FilePath, "FileName");
+        EXPECT_TRUE(state.m_Wells.empty());
+        EXPECT_EQ(state.GetStepState(StepOpenFile), StateStart);
+        EXPECT_EQ(state.GetStepState(StepAverage), StateDisabled);
+    }
+}

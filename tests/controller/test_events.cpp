@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ControllerFixture.h"
+
+TEST(ControllerEvents, FirstDetectionSendsNoIntervalAndTheSecondOneItsOwnMean)
+{
+    PlateFolder plate("events");
+    ScriptedUI ui;
+    CCorvaneControl control(ui, HeadlessOptions());
+    ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+    const int selected = Record<CPropAnalyzerControl>(control).m_SelectedWell;
+    EventLog log(&control);
+    RunAnalysis(control);
+
+    const CResults results = control.CopyResults();
+    std::lock_guard lock(log.Mutex);
+    for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r) {
+        const std::vector<int64_t>& times =
+            results.GetWellResults(TaskSeries, r, selected)->FPfastDetectionTimes;
+        ASSERT_GE(times.size(), 3u);
+        std::vector<CEvtISI> ofRecording;
+        for (const CEvtISI& e : log.Isi) {
+            if (e.m_Recording == r)
+                ofRecording.push_back(e);
+        }
+        ASSERT_EQ(ofRecording.size(), times.size() - 1) << "recording " << r;
+        EXPECT_EQ(ofRecording[0].m_DetectionTime, times[1]);
+        EXPECT_EQ(ofRecording[0].m_ISI, times[1] - times[0]);
+        EXPECT_EQ(ofRecording[0].m_MeanISI, ofRecording[0].m_ISI);
+        EXPECT_EQ(ofRecording[1].m_MeanISI, (times[2] - times[0]) / 2);
+    }
+    // Only the selected well's averages are announced during the pass.
+    EXPECT_FALSE(log.AverageRecordings.empty());
+    EXPECT_GT(log.RawSegments, 0);
+}
+
+TEST(ControllerEvents, AWellSwitchReplaysTheStoredIntervalsAndAverages)
+{
+    PlateFolder plate("replay");
+    ScriptedUI ui;
+    CCorvaneControl control(ui, HeadlessOptions());
+    ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+    RunAnalysis(control);
+
+    CPropAnalyzerControl state = Record<CPropAnalyzerControl>(control);
+    ASSERT_GE(state.m_Wells.size(), 2u);
+    const int other = state.m_Wells[1];
+    EventLog log(&control);
+    state.m_SelectedWell = other;
+    control.SetProperty(state);
+    EXPECT_EQ(Record<CPropAnalyzerControl>(control).m_SelectedWell, other);
+
+    const CResults results = control.CopyResults();
+    std::lock_guard lock(log.Mutex);
+    ASSERT_EQ(log.NewWells.size(), 1u);
+    EXPECT_EQ(log.NewWells[0].m_Well, other);
+    EXPECT_EQ(log.NewWells[0].m_Label, "A2");
+    EXPECT_EQ(log.NewWells[0].m_Doses, state.m_Doses);
+    size_t expectedIsi = 0;
+    std::vector<int> withAverage;
+    size_t withQt = 0;
+    for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r) {
+        const CResultsWell* well = results.GetWellResults(TaskSeries, r, other);
+        if (well->FPfastDetectionTimes.size() > 2)
+            expectedIsi += well->FPfastDetectionTimes.size() - 1;
+        if (well->AverageExist())
+            withAverage.push_back(r);
+        if (well->ResultsExist(ResponseQTInterval, ValueResponse))
+            ++withQt;
+    }
+    EXPECT_EQ(log.Isi.size(), expectedIsi);
+    EXPECT_EQ(log.AverageRecordings, withAverage);
+    EXPECT_EQ(log.FPmax.size(), withQt);
+    EXPECT_EQ(log.FPfast.size(), withAverage.size());
+}
+
+TEST(ControllerThreads, AWellChangeDuringTheEnginePassIsRefused)
+{
+    PlateFolder plate("refuse");
+    ScriptedUI ui;
+    CCorvaneControl control(ui, HeadlessOptions());
+    ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+    const CPropAnalyzerControl before = Record<CPropAnalyzerControl>(control);
+
+    CPropAnalyzerControl request = before;
+    request.SetStepState(StepAverage, StateOpen);
+    control.SetProperty(request); // starts the analysis thread and returns
+    CPropAnalyzerControl change = before;
+    change.m_SelectedWell = before.m_Wells.back();
+    control.SetProperty(change);
+    control.WaitForAnalysis();
+
+    EXPECT_EQ(Record<CPropAnalyzerControl>(control).m_SelectedWell, before.m_SelectedWell);
+    EXPECT_EQ(Record<CPropAnalyzerControl>(control).GetStepState(StepAverage), StateEnabled);
+}
+
+namespace {
+
+// Slows the playback down and counts what it delivers.
+class SlowViewer : public CPvObserver
+{
+public:
+    explicit SlowViewer(CPvSubject* subject) : CPvObserver(subject) {}
+    void OnNotify(const CNotifyEvent& event) override
+    {
+        if (dynamic_cast<const CEvtNewRawDataWell*>(&event)) {
+            ++Segments;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::atomic<int> Segments{0};
+};
+
+} // namespace
+
+TEST(ControllerThreads, StoppingThePlaybackLetsAtMostOneMoreSegmentThrough)
+{
+    PlateFolder plate("playback");
+    ScriptedUI ui;
+    CControlOptions options = HeadlessOptions();
+    options.Playback = true;
+    CCorvaneControl control(ui, options);
+    SlowViewer viewer(&control);
+    ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+    while (viewer.Segments < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(Record<CPropAnalyzerControl>(control).GetStepState(StepPlayback), StateStart);
+
+    const int atRequest = viewer.Segments;
+    control.StopPlayback();
+    const int atReturn = viewer.Segments;
+    EXPECT_LE(atReturn - atRequest, 1);
+    EXPECT_EQ(Record<CPropAnalyzerControl>(control).GetStepState(StepPlayback), StateEnabled);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(viewer.Segments, atReturn);
+}
+
+TEST(ControllerThreads, PlaybackRunsToTheEndOfTheRecordingsAndEnablesItself)
+{
+    PlateFolder plate("toend", 7, 2, "0pM 1nM");
+    ScriptedUI ui;
+    CControlOptions options = HeadlessOptions();
+    options.Playback = true;
+    CCorvaneControl control(ui, options);
+    EventLog log(&control);
+    ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+    for (int i = 0;
+         i < 500 && Record<CPropAnalyzerControl>(control).GetStepState(StepPlayback) != StateEnabled; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard lock(log.Mutex);
+    // 2 recordings of 8 s in 100 ms segments of the selected well.
+    EXPECT_EQ(log.PlaybackSegments, 160);
+    ASSERT_GE(log.Switches.size(), 2u);
+    EXPECT_EQ(log.Switches.back().m_Step, StepPlayback);
+    EXPECT_EQ(log.Switches.back().m_State, StateEnabled);
+}
