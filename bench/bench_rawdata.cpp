@@ -80,8 +80,9 @@ void WritePlate(const std::string& path, const std::vector<std::uint16_t>& sampl
     writer.Close();
 }
 
-// The same number of bytes written sequentially in blocks of 1 MiB.
-void WritePlain(const std::string& path, std::int64_t bytes, const std::vector<char>& block)
+// The same number of bytes written sequentially in blocks of `blockSize`.
+void WritePlain(const std::string& path, std::int64_t bytes, const std::vector<char>& block,
+                std::size_t blockSize)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -89,7 +90,7 @@ void WritePlain(const std::string& path, std::int64_t bytes, const std::vector<c
         std::exit(1);
     }
     for (std::int64_t done = 0; done < bytes;) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(bytes - done, block.size()));
+        std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(bytes - done, blockSize));
         ssize_t w = ::write(fd, block.data(), n);
         if (w <= 0) {
             std::perror("write");
@@ -160,15 +161,18 @@ std::uint64_t ReadPlain(const std::string& path, std::vector<char>& block)
     return total;
 }
 
-template <class F> double Best(F run)
+// The median of kRuns timed runs: the machine may be shared, so single runs
+// vary.
+template <class F> double Median(F run)
 {
-    double best = 1e30;
+    std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         auto start = Clock::now();
         run();
-        best = std::min(best, Seconds(start));
+        times.push_back(Seconds(start));
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 } // namespace
@@ -189,19 +193,26 @@ int main()
     WritePlate(plate, samples);
     const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(plate));
 
-    const double tWrite = Best([&] {
+    const double tWrite = Median([&] {
         fs::remove(plate);
         WritePlate(plate, samples);
     });
-    const double tPlainWrite = Best([&] {
+    const double tPlainWrite = Median([&] {
         fs::remove(plain);
-        WritePlain(plain, bytes, block);
+        WritePlain(plain, bytes, block, block.size());
+    });
+    // The writer hands every segment to the system at once (one write call
+    // per segment of 10000 samples plus its 300-byte header).
+    const std::size_t segmentBytes = 300 + kSegmentSamples * 2;
+    const double tSegmentWrite = Median([&] {
+        fs::remove(plain);
+        WritePlain(plain, bytes, block, segmentBytes);
     });
     fs::remove(plain);
 
     volatile std::uint64_t sink = ReadPlain(plate, block); // warm the page cache
-    const double tRead = Best([&] { sink = sink + ReadPlate(plate); });
-    const double tPlainRead = Best([&] { sink = sink + ReadPlain(plate, block); });
+    const double tRead = Median([&] { sink = sink + ReadPlate(plate); });
+    const double tPlainRead = Median([&] { sink = sink + ReadPlain(plate, block); });
     auto start = Clock::now();
     sink = sink + ReadPlatePerWell(plate);
     const double tPerWell = Seconds(start);
@@ -209,13 +220,16 @@ int main()
     fs::remove_all(dir);
 
     const double mb = static_cast<double>(bytes) / 1e6;
-    std::printf("plate: %d wells, %d recordings of %d s at 10 kHz, %.1f MB; best of %d runs\n", kWells,
+    std::printf("plate: %d wells, %d recordings of %d s at 10 kHz, %.1f MB; median of %d runs\n", kWells,
                 kRecordings, kSeconds, mb, kRuns);
-    std::printf("write  CIRawDataWriter   %8.3f s  %8.1f MB/s\n", tWrite, mb / tWrite);
-    std::printf("write  plain 1 MiB blocks %7.3f s  %8.1f MB/s\n", tPlainWrite, mb / tPlainWrite);
-    std::printf("write  ratio %.2f (target <= 2)\n", tWrite / tPlainWrite);
-    std::printf("read   CIRawDataReader   %8.3f s  %8.1f MB/s\n", tRead, mb / tRead);
-    std::printf("read   plain 1 MiB blocks %7.3f s  %8.1f MB/s\n", tPlainRead, mb / tPlainRead);
+    std::printf("write  CIRawDataWriter     %8.3f s  %8.1f MB/s\n", tWrite, mb / tWrite);
+    std::printf("write  plain 1 MiB blocks   %7.3f s  %8.1f MB/s\n", tPlainWrite, mb / tPlainWrite);
+    std::printf("write  plain %zu-byte blocks %5.3f s  %8.1f MB/s\n", segmentBytes, tSegmentWrite,
+                mb / tSegmentWrite);
+    std::printf("write  ratio %.2f (target <= 2); %.2f against one plain write per segment\n",
+                tWrite / tPlainWrite, tWrite / tSegmentWrite);
+    std::printf("read   CIRawDataReader     %8.3f s  %8.1f MB/s\n", tRead, mb / tRead);
+    std::printf("read   plain 1 MiB blocks   %7.3f s  %8.1f MB/s\n", tPlainRead, mb / tPlainRead);
     std::printf("read   ratio %.2f (target <= 1.5)\n", tRead / tPlainRead);
     std::printf("read   one well at a time (well filter, single run) %.3f s, ratio %.2f (no target)\n",
                 tPerWell, tPerWell / tPlainRead);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -94,6 +95,62 @@ private:
     std::vector<char> m_Bytes;
 };
 
+// Serves reads from a window of the file that follows the reader: a walk
+// through interleaved segments then costs one system call per window
+// instead of two per segment. Large reads bypass the window.
+class CWindowedSource : public CByteSource
+{
+public:
+    explicit CWindowedSource(std::unique_ptr<CByteSource> source) : m_Source(std::move(source)) {}
+
+    std::size_t ReadAt(std::int64_t pos, void* buf, std::size_t n) override
+    {
+        if (n == 0)
+            return 0;
+        const std::int64_t end = pos + static_cast<std::int64_t>(n);
+        if (pos < m_WindowPos || end > m_WindowPos + static_cast<std::int64_t>(m_WindowLength)) {
+            if (n >= kLargeWindow / 2)
+                return m_Source->ReadAt(pos, buf, n);
+            // A read just past the window continues a walk through the file:
+            // take a large window. A jump (the well filter skipping ahead)
+            // takes a small one, enough for a segment header and its samples.
+            const bool onward = m_WindowLength > 0 && pos >= m_WindowPos &&
+                                pos <= m_WindowPos + static_cast<std::int64_t>(m_WindowLength + kSmallWindow);
+            const std::size_t size = std::max(onward ? kLargeWindow : kSmallWindow, n);
+            m_Window.resize(std::max(m_Window.size(), size));
+            m_WindowPos = pos;
+            m_WindowLength = m_Source->ReadAt(pos, m_Window.data(), size);
+        }
+        const std::size_t from = static_cast<std::size_t>(pos - m_WindowPos);
+        const std::size_t count = std::min(n, m_WindowLength - from);
+        std::memcpy(buf, m_Window.data() + from, count);
+        return count;
+    }
+
+    std::int64_t Size(bool refresh) override
+    {
+        if (refresh)
+            Invalidate();
+        return m_Source->Size(refresh);
+    }
+
+    // Forgets the window, so that bytes a writer has changed since are read
+    // again.
+    void Invalidate()
+    {
+        m_WindowPos = 0;
+        m_WindowLength = 0;
+    }
+
+private:
+    static constexpr std::size_t kLargeWindow = 1 << 20;
+    static constexpr std::size_t kSmallWindow = 1 << 16;
+    std::unique_ptr<CByteSource> m_Source;
+    std::vector<char> m_Window;
+    std::int64_t m_WindowPos = 0;
+    std::size_t m_WindowLength = 0;
+};
+
 // A link field just read: its key and position, and the lowest offset it may
 // point to (everything before belongs to headers already read, so a link
 // there would make a loop).
@@ -153,7 +210,7 @@ public:
     void Open(std::unique_ptr<CByteSource> source)
     {
         try {
-            m_Source = std::move(source);
+            m_Source = std::make_unique<CWindowedSource>(std::move(source));
             ReadHeaders();
         } catch (...) {
             Discard();
@@ -170,10 +227,13 @@ public:
         m_HeaderPos.clear();
         m_Index.Clear();
         m_Cursor = -1;
+        m_SkipCache.clear();
     }
 
     bool JumpToData(const std::string& taskName, int recording)
     {
+        if (m_Source)
+            m_Source->Invalidate();
         bool found = false;
         for (std::size_t i = 0; i < m_Headers.size(); ++i) {
             const CRawDataRecordingHdr& hdr = m_Headers[i];
@@ -198,12 +258,24 @@ public:
                 return false;
             pos = m_Cursor;
             CheckLink(m_CursorLink, pos);
+            if (m_WellFilter != -1) {
+                auto known = m_SkipCache.find(pos);
+                if (known != m_SkipCache.end() && known->second.WellID != m_WellFilter) {
+                    m_Cursor = known->second.Next;
+                    m_CursorLink = {"FPosNextSegmentHdr", pos + 100, pos + CRawDataField::SegmentHdrSize};
+                    continue;
+                }
+            }
             LoadSegmentHdr(pos);
             CRawDataField type = m_Block.Next(50, "Type");
             if (!type.BeginsWith("Type"))
                 throw CExcPvReader("Error reading Data Segment Header");
             int id = m_Block.Next(50, "ID").GetInt();
             m_Cursor = m_Block.Next(50, "FPosNextSegmentHdr").GetInt64();
+            // Links once set never change, so the filter may skip this
+            // header next time without reading it.
+            if (m_Cursor != -1 && m_SkipCache.size() < kMaxSkipCache)
+                m_SkipCache.emplace(pos, CSegmentLink{id, m_Cursor});
             m_CursorLink = {"FPosNextSegmentHdr", pos + 100, pos + CRawDataField::SegmentHdrSize};
             if (m_WellFilter == -1 || id == m_WellFilter) {
                 wellID = id;
@@ -236,7 +308,7 @@ public:
         return true;
     }
 
-    std::unique_ptr<CByteSource> m_Source;
+    std::unique_ptr<CWindowedSource> m_Source;
     CRawDataFileHdr m_FileHdr;
     std::vector<CRawDataRecordingHdr> m_Headers;
     std::vector<std::int64_t> m_HeaderPos; // file offset of each header
@@ -245,6 +317,15 @@ public:
     CLink m_CursorLink;
     int m_WellFilter = -1;
     std::vector<std::uint16_t> m_Samples;
+    // Segment headers already read: offset -> well ID and next link. Bounded,
+    // so that a file of tiny segments cannot make it grow without limit.
+    struct CSegmentLink
+    {
+        int WellID;
+        std::int64_t Next;
+    };
+    static constexpr std::size_t kMaxSkipCache = 1 << 20;
+    std::unordered_map<std::int64_t, CSegmentLink> m_SkipCache;
 
 private:
     int RecordingHdrSize() const

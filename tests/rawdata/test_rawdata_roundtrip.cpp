@@ -304,3 +304,63 @@ TEST(RawDataOpen, FailuresNameThePathAndLeaveNoFileOpen)
 }
 
 } // namespace
+
+namespace {
+
+// Files of several MiB: segments and their samples straddle whatever chunks
+// the reader fetches, and the well filter jumps far ahead.
+TEST(RawDataLargeFile, EverySampleReadsBackWithAndWithoutFilter)
+{
+    const int wells[] = {4, 8, 15, 16};
+    auto value = [](int well, int segment, int i) {
+        return static_cast<std::uint16_t>((well * 7919 + segment * 104729 + i * 31) & 0xFFFF);
+    };
+    auto length = [](int well, int segment) { return 9000 + (well * 131 + segment * 977) % 3000; };
+    std::string path = TempPath("large.pvd");
+    {
+        CIRawDataWriter writer;
+        writer.Open(path);
+        writer.WriteFileHdr(SampleFileHdr(2));
+        for (int r = 0; r < 2; ++r) {
+            CRawDataRecordingHdr hdr = SampleRecordingHdr(r);
+            hdr.WellChannels.clear();
+            for (int w : wells)
+                hdr.WellChannels.push_back(Channel(w, 32768, 1e-7));
+            writer.WriteRecordingHdr(hdr);
+            for (int seg = 0; seg < 40; ++seg) {
+                for (int w : wells) {
+                    std::vector<std::uint16_t> data(static_cast<std::size_t>(length(w, seg)));
+                    for (std::size_t i = 0; i < data.size(); ++i)
+                        data[i] = value(w, seg + 100 * r, static_cast<int>(i));
+                    writer.WriteData(w, seg * 1000000LL, seg * 1000000LL + (length(w, seg) - 1) * 100LL, 100,
+                                     data.data());
+                }
+            }
+        }
+    }
+    ASSERT_GT(std::filesystem::file_size(path), 5u << 20);
+
+    CIRawDataReader reader;
+    reader.Open(path);
+    for (int filter : {-1, 16, 4, 15, 8, -1}) {
+        reader.SelectWellID(filter);
+        for (int r = 0; r < 2; ++r) {
+            SCOPED_TRACE("filter " + std::to_string(filter) + ", recording " + std::to_string(r));
+            std::vector<Segment> got = ReadAll(reader, "CompoundTest", r);
+            ASSERT_EQ(got.size(), filter == -1 ? 160u : 40u);
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                const int seg = static_cast<int>(filter == -1 ? k / 4 : k);
+                const int w = filter == -1 ? wells[k % 4] : filter;
+                ASSERT_EQ(got[k].well, w);
+                ASSERT_EQ(got[k].from, seg * 1000000LL);
+                ASSERT_EQ(got[k].samples.size(), static_cast<std::size_t>(length(w, seg)));
+                for (std::size_t i = 0; i < got[k].samples.size(); ++i)
+                    ASSERT_EQ(got[k].samples[i], value(w, seg + 100 * r, static_cast<int>(i)))
+                        << "segment " << k << " sample " << i;
+            }
+        }
+    }
+    std::filesystem::remove(path);
+}
+
+} // namespace
