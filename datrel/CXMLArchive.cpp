@@ -125,7 +125,15 @@ template <class TStream> std::string CXMLArchiveT<TStream>::EscapeText(const std
 
 template <class TStream> void CXMLArchiveT<TStream>::PutEscaped(const char* text, size_t size)
 {
-    Put(EscapeText(std::string(text, size)));
+    // Most texts (names, numbers) need no escaping and go straight to the buffer.
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '&' || c == '<' || c == '>' || c >= 128) {
+            Put(EscapeText(std::string(text, size)));
+            return;
+        }
+    }
+    Put(text, size);
 }
 
 template <class TStream> void CXMLArchiveT<TStream>::CloseStartTag(WriterState& state)
@@ -205,34 +213,34 @@ CXMLArchiveT<TStream>& CXMLArchiveT<TStream>::WriteText(const char* text, size_t
     return *this;
 }
 
-template <class TStream> CXMLArchiveT<TStream>& CXMLArchiveT<TStream>::WriteRaw(const std::string& text)
+template <class TStream> CXMLArchiveT<TStream>& CXMLArchiveT<TStream>::WriteRaw(const char* text, size_t size)
 {
     // Formatted numbers hold no byte that needs escaping.
-    return WriteText(text.data(), text.size());
+    return WriteText(text, size);
 }
 
-template <class TStream> std::string CXMLArchiveT<TStream>::FormatSigned(long long value)
+template <class TStream> CXMLArchiveT<TStream>& CXMLArchiveT<TStream>::WriteSigned(long long value)
 {
     char text[32];
     auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return WriteRaw(text, static_cast<size_t>(result.ptr - text));
 }
 
-template <class TStream> std::string CXMLArchiveT<TStream>::FormatUnsigned(unsigned long long value)
+template <class TStream> CXMLArchiveT<TStream>& CXMLArchiveT<TStream>::WriteUnsigned(unsigned long long value)
 {
     char text[32];
     auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return WriteRaw(text, static_cast<size_t>(result.ptr - text));
 }
 
-template <class TStream> std::string CXMLArchiveT<TStream>::FormatDouble(double value)
+template <class TStream> CXMLArchiveT<TStream>& CXMLArchiveT<TStream>::WriteDouble(double value)
 {
     // "%.38g" without the locale: fixed notation unless the exponent is below
     // -4 or at least 38, trailing zeros removed. 38 digits are more than the
     // 17 a double needs, so the text reads back to the same bits.
     char text[128];
     auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 38);
-    return std::string(text, result.ptr);
+    return WriteRaw(text, static_cast<size_t>(result.ptr - text));
 }
 
 template <class TStream> CXMLArchiveT<TStream>& CXMLArchiveT<TStream>::EndElement()
@@ -397,7 +405,7 @@ template <class TStream> bool CXMLArchiveT<TStream>::ReadElementText()
         }
         if (LookingAt("<![CDATA[", 9)) {
             m_pos += 9;
-            m_text += UnescapeText(raw);
+            m_text += raw.find('&') == std::string::npos ? raw : UnescapeText(raw);
             raw.clear();
             anyText = true;
             m_isCData = true;
@@ -419,7 +427,7 @@ template <class TStream> bool CXMLArchiveT<TStream>::ReadElementText()
                 return Fail(XMLErrorUnterminated);
             continue;
         }
-        m_text += UnescapeText(raw);
+        m_text += raw.find('&') == std::string::npos ? raw : UnescapeText(raw);
         if (LookingAt("</", 2)) {
             // An element with only text is one step: its end tag goes with it.
             m_pos += 2;

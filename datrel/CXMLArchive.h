@@ -151,10 +151,10 @@ private:
 
     // Writer
     CXMLArchiveT& WriteText(const char* text, size_t size);
-    CXMLArchiveT& WriteRaw(const std::string& text); // already formatted, needs no escaping
-    static std::string FormatSigned(long long value);
-    static std::string FormatUnsigned(unsigned long long value);
-    static std::string FormatDouble(double value);
+    CXMLArchiveT& WriteRaw(const char* text, size_t size); // formatted numbers
+    CXMLArchiveT& WriteSigned(long long value);
+    CXMLArchiveT& WriteUnsigned(unsigned long long value);
+    CXMLArchiveT& WriteDouble(double value);
     void CloseStartTag(WriterState& state);
     void EmitPendingAttribute(WriterState& state, const char* text, size_t size);
     void Put(const char* data, size_t size);
@@ -242,17 +242,17 @@ template <class T>
 CXMLArchiveT<TStream>& CXMLArchiveT<TStream>::WriteValue(const T& value)
 {
     if constexpr (std::is_same_v<T, bool>) {
-        return WriteRaw(value ? "1" : "0");
+        return WriteRaw(value ? "1" : "0", 1);
     } else if constexpr (std::is_floating_point_v<T>) {
-        return WriteRaw(FormatDouble(static_cast<double>(value)));
+        return WriteDouble(static_cast<double>(value));
     } else if constexpr (std::is_convertible_v<T, std::string>) {
         return WriteValue(std::string(value));
     } else {
         static_assert(IsIntegerKind<T>, "WriteValue: unsupported value kind");
         if constexpr (std::is_signed_v<T>)
-            return WriteRaw(FormatSigned(static_cast<long long>(value)));
+            return WriteSigned(static_cast<long long>(value));
         else
-            return WriteRaw(FormatUnsigned(static_cast<unsigned long long>(value)));
+            return WriteUnsigned(static_cast<unsigned long long>(value));
     }
 }
 
