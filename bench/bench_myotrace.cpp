@@ -26,7 +26,9 @@ constexpr double kVoltPerStep = 1e-7; // 0.1 uV per AD step
 
 // Baseline with noise, a Na spike (about -1 mV within 0.3 ms, back within 3 ms)
 // every 0.9 to 1.1 s, and a T wave (+100 uV, 40 ms wide) 300 ms after it.
-std::vector<uint16_t> MakeChannel(unsigned seed)
+// beatsAfterLearning: beats past the first (learning) second, which the
+// detector should report.
+std::vector<uint16_t> MakeChannel(unsigned seed, long& beatsAfterLearning)
 {
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, 60.0); // 6 uV rms
@@ -36,6 +38,8 @@ std::vector<uint16_t> MakeChannel(unsigned seed)
         x += noise(random);
     for (size_t beat = static_cast<size_t>(beatGap(random)) / 2; beat + 8000 < v.size();
          beat += static_cast<size_t>(beatGap(random))) {
+        if (beat >= static_cast<size_t>(kRate))
+            ++beatsAfterLearning;
         const double fall[] = {-3000, -7000, -10000, -8000, -6000, -4500, -3200, -2200, -1500,
                                -1000, -700,  -500,   -350,  -250,  -150,  -100,  -50};
         for (size_t k = 0; k < std::size(fall); ++k)
@@ -80,8 +84,9 @@ double CpuSeconds()
 int main()
 {
     std::vector<std::vector<uint16_t>> channels;
+    long beats = 0;
     for (int c = 0; c < kChannels; ++c)
-        channels.push_back(MakeChannel(1000u + static_cast<unsigned>(c)));
+        channels.push_back(MakeChannel(1000u + static_cast<unsigned>(c), beats));
     const double samples = static_cast<double>(kChannels) * kRate * kSeconds;
 
     CMyotrace engine;
@@ -132,8 +137,8 @@ int main()
 
     std::printf("channels %d, %d s at %d Hz each, 1 s blocks, %d runs (median, thread CPU time)\n", kChannels,
                 kSeconds, kRate, kRuns);
-    std::printf("results per run: %ld Na peaks, %ld averages (expected about %d peaks)\n", counts.peaks,
-                counts.averages, kChannels * (kSeconds - 1));
+    std::printf("results per run: %ld Na peaks (%ld beats after the learning second), %ld averages\n",
+                counts.peaks, beats, counts.averages);
     std::printf("engine:   %8.1f M samples/s  (best %.1f)\n", engineRate / 1e6,
                 samples / engineTimes[0] / 1e6);
     std::printf("baseline: %8.1f M samples/s  (best %.1f, checksum %llu)\n", baselineRate / 1e6,

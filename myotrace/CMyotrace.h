@@ -40,7 +40,8 @@ public:
     // the channel's 60 s ring and resets it. Must precede the detector set-up.
     void SetSignal(int channel, int64_t interval, uint16_t adZero, double adFactor);
     // Fixed threshold: a fall of more than amplitude (volts; negative for a
-    // fall) within riseTimeMax. riseTimeMin has no effect.
+    // fall) within riseTimeMax. riseTimeMin has no effect. A riseTimeMax shorter
+    // than one sample interval (or a set-up before SetSignal) disables detection.
     void SetFPfastDetector(int channel, double amplitude, int64_t riseTimeMin, int64_t riseTimeMax,
                            int64_t deadTime);
     // Threshold learned from the first autoAdjustTime of signal: autoAdjustFactor
