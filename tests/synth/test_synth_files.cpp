@@ -439,6 +439,7 @@ TEST(SynthOptions, BadOptionsAreRejectedWithTheirName)
         {{"--layout", "16x6"}, "--layout: 8x12 or MEA6x9 expected: 16x6"},
         {{"--time", "10 sec"}, "--time: not a time: 10 sec"},
         {{"--time", "0"}, "--time: must be positive: 0"},
+        {{"--time", "2 h"}, "--time: at most one hour: 2 h"},
         {{"--rate", "0.5"}, "--rate: whole hertz from 1 Hz to 1 MHz expected: 0.5"},
         {{"--rate", "fast"}, "--rate: not a rate: fast"},
         {{"--twave", "flat"}, "--twave: positive, negative, biphasic or mixed expected: flat"},

@@ -113,6 +113,9 @@ CSynthOptions CSynthOptions::Parse(const std::vector<std::string>& rawArgs)
             o.recordingTimeUs = ParseTime(opt, v, 1e6);
             if (o.recordingTimeUs <= 0)
                 throw std::invalid_argument("--time: must be positive: " + v);
+            // The beat times of a recording are held in memory.
+            if (o.recordingTimeUs > 3'600'000'000)
+                throw std::invalid_argument("--time: at most one hour: " + v);
         } else if (opt == "--rate") {
             double hz = 0.0;
             if (IsPlainNumber(v)) {
