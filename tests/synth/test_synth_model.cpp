@@ -115,6 +115,11 @@ struct TruthCase
     uint64_t seed;
     int64_t tickUs;
     enSynthTWave tWave;
+
+    friend void PrintTo(const TruthCase& c, std::ostream* os)
+    {
+        *os << "seed " << c.seed << ", tick " << c.tickUs << " us, T wave " << static_cast<int>(c.tWave);
+    }
 };
 
 class SynthTruth : public testing::TestWithParam<TruthCase>
