@@ -64,8 +64,9 @@ void CFPAverager::OnRawData(const CEvtNewRawData& event)
         return;
     const CSampleRing& ring = event.GetRing();
     if (m_index == 0 && m_windowStart < ring.GetOldestTime()) {
-        // The pre-peak part is no longer held (pre-peak time beyond the ring's
-        // 60 s): skip the beat rather than read outside the history.
+        // The window's start is no longer held (a pre-peak time beyond the
+        // ring's 60 s, or a block of the ring's whole capacity that overwrote
+        // it): skip the beat rather than read outside the history.
         m_collecting = false;
         m_windowStart = m_windowEnd = 0;
         return;

@@ -197,7 +197,9 @@ void ReferenceChannel::Detect(int64_t first, int64_t last)
                     }
                 } else {
                     int64_t tb = t;
-                    while (tb > m_interval) {
+                    // Only samples still held (a block of the whole capacity
+                    // has overwritten the ones before it).
+                    while (tb > m_interval && tb >= m_oldestTime) {
                         const uint16_t v = SampleAt(tb);
                         if (m_peakValue >= v) {
                             m_peakValue = v;
@@ -242,6 +244,13 @@ void ReferenceChannel::OnPeak(int64_t time)
 
 void ReferenceChannel::Average(int64_t first, int64_t last)
 {
+    if (m_index == 0 && m_windowStart < m_oldestTime) {
+        // The window's start is no longer held (overwritten by a block of the
+        // whole capacity): the beat is skipped.
+        m_collecting = false;
+        m_windowStart = m_windowEnd = 0;
+        return;
+    }
     const int64_t from = m_index == 0 ? m_windowStart : first;
     const int64_t to = last < m_windowEnd ? last : m_windowEnd;
     for (int64_t t = from; t <= to; t += m_interval) {

@@ -245,7 +245,8 @@ struct EquivalenceCase
 // The engine reads the ring by stepping indexes and keeps the detector's window
 // sum running; the plain reference reads every sample by time and re-sums the
 // window. On 130 s of noisy signal (the ring wraps twice), fed in random block
-// lengths from 1 sample to the ring's capacity with a reset in between, every
+// lengths from 1 sample to the ring's capacity (and blocks of exactly the
+// capacity) with a reset in between, every
 // Na peak and every average must come out identical, bit for bit.
 TEST(Myotrace, MatchesThePlainReferenceBitForBit)
 {
@@ -282,7 +283,7 @@ TEST(Myotrace, MatchesThePlainReferenceBitForBit)
             size_t done = pass == 0 ? 0 : 400000; // the second recording is shorter
             while (done < recording.size()) {
                 const int k = kind(random);
-                int n = k < 4 ? small(random) : k < 9 ? medium(random) : large(random);
+                int n = k < 4 ? small(random) : k < 8 ? medium(random) : k < 9 ? large(random) : 600000;
                 n = static_cast<int>(std::min<size_t>(static_cast<size_t>(n), recording.size() - done));
                 engine.NewRawData(9, recording.data() + done, n);
                 reference.Feed(recording.data() + done, n);
