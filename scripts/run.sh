@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the program and runs it. Safe to run again at any time.
+# Builds Corvane, writes a synthetic demo plate (once) and analyses it with the
+# batch front end. Safe to run again at any time: each run keeps the previous
+# results as numbered backups (run_old0001.pvr ...).
 set -euo pipefail
 corvane_root=$(cd "$(dirname "$0")/.." && pwd)
 source "$corvane_root/scripts/packages.sh"
@@ -7,6 +9,18 @@ source "$corvane_root/scripts/packages.sh"
 corvane_install_packages $corvane_packages
 
 build=${CORVANE_BUILD_DIR:-$corvane_root/build}
+demo=${CORVANE_DEMO_DIR:-$corvane_root/demo}
 corvane_configure "$build"
-cmake --build "$build" --target corvane
-"$build/corvane/corvane" --version
+cmake --build "$build" --target corvane corvane-batch pvsynth
+
+if [ ! -f "$demo/run.pvd" ]; then
+    echo "Writing the demo plate (12 wells, 6 doses, 10 s per dose) to $demo"
+    "$build/tools/pvsynth/pvsynth" --out "$demo" --name run --seed 1
+fi
+
+# The demo's T waves reach 750 ms after the Na peak: average over 900 ms.
+"$build/corvane/corvane-batch" --average "900 ms" --excel "$demo/run.xls" "$demo/run.pvd"
+echo
+echo "Results:   $demo/run.pvr (settings $demo/run.pvs, backups run_old*.pvr/.pvs)"
+echo "Workbooks: $demo/run.xls and one per well ($demo/run-A1.xls ...)"
+echo "Truth:     $demo/run.truth.json (what the synthetic plate really holds)"
