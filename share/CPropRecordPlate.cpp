@@ -50,12 +50,14 @@ void CPropRecordPlate::SetDefaults(const CIniFile* config, enSystemMode mode)
         m_MaxVolume = StringToVolume("350 \xB5l");
         m_MixVolume = StringToVolume("20 \xB5l");
     }
-    const std::string series =
-        config ? config->GetValue("General", "Series", kDefaultSeries) : kDefaultSeries;
-    SetSeries(series, false);
     m_Geometry.Build(m_Layout);
     BuildWells();
     BuildDefaultCompounds();
+    // Last, so that a configured series that does not parse leaves a
+    // complete plate (with the previous series) behind its exception.
+    const std::string series =
+        config ? config->GetValue("General", "Series", kDefaultSeries) : kDefaultSeries;
+    SetSeries(series, false);
 }
 
 void CPropRecordPlate::SetSeries(const std::string& text, bool validate)

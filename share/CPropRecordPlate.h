@@ -47,8 +47,9 @@ public:
 
     // Sets layout, grid, pipetting mode and volumes for a system mode, the
     // series from section "General", key "Series" of the configuration file
-    // (or the built-in default text without one), then rebuilds geometry,
-    // wells and default compounds.
+    // (or the built-in default text without one), and rebuilds geometry,
+    // wells and default compounds. A configured series that is no dose list
+    // throws CExcConversion (code 2) and leaves the previous series.
     void SetDefaults(const CIniFile* config, enSystemMode mode);
 
     // Parses blank-separated dose texts ("0pM 100pM 1nM"). Throws

@@ -32,6 +32,18 @@ template <class Load> void LoadFromText(const std::string& text, Load load)
     load(ar);
 }
 
+// Like LoadFromText for documents that may be cut off or malformed: calls
+// `load` only when the text reaches a first tag.
+template <class Load> void LoadDamagedText(const std::string& text, Load load)
+{
+    CFileBuffer buffer;
+    buffer.OpenMemory(text.data(), text.size());
+    CXMLArchive ar(buffer, enXMLMode::Read);
+    if (ar.SkipProlog() && ar.Next()) {
+        load(ar);
+    }
+}
+
 // Saves `from` and loads the text into `to`; returns the text.
 template <class Record> std::string RoundTrip(const Record& from, Record& to)
 {

@@ -148,6 +148,22 @@ TEST(RecordPlateDefaults, SeriesComesFromTheConfigurationFile)
     plate.SetDefaults(&other, SystemNotDefined);
     EXPECT_EQ(plate.GetSeries().size(), 8u);
     EXPECT_EQ(plate.GetSeries().back(), 100000000u);
+
+    // A series that does not parse throws; the plate is complete all the same.
+    CIniFile broken;
+    ASSERT_TRUE(broken.ReadText("[General]\nSeries=0pM 1,5nM\n"));
+    CPropRecordPlate mea;
+    mea.SetSeries("1nM 2nM", false);
+    try {
+        mea.SetDefaults(&broken, SystemBenchline);
+        ADD_FAILURE() << "a broken series was accepted";
+    } catch (const CExcConversion& e) {
+        EXPECT_EQ(e.GetCode(), 2);
+        EXPECT_EQ(e.GetMsg(), "Tessaplex exception! \nError in series definition.");
+    }
+    EXPECT_EQ(mea.GetSeries(), (Doses{1000, 2000}));
+    EXPECT_EQ(mea.GetWells().size(), 54u);
+    EXPECT_EQ(mea.GetCompounds().size(), 1u);
 }
 
 TEST(RecordPlateLayout, SixteenCompoundsOfSixWellsOn16x6)
@@ -596,6 +612,61 @@ TEST(RecordPlateLoad, CompoundFormReadWithLoadReplacesWellsButNotCompounds)
     EXPECT_EQ(plate.GetCompounds()[0].CompoundID, 0);
     EXPECT_EQ(plate.GetCompounds()[0].Label, "");
     EXPECT_EQ(plate.GetPipetMode(), PipetFast);
+}
+
+} // namespace
+
+namespace {
+
+// Every field of a record loaded from a cut-off document holds either its
+// value before the load or the saved value: a truncated file never crashes
+// the reader nor puts one element's value into another field.
+TEST(RecordPlateLoad, TruncatedDocumentsGiveOnlySavedOrPreviousValues)
+{
+    CPropRecordPlate saved = SmallPlate();
+    saved.SetSeries("0pM 1nM 10nM 100nM", false);
+    const std::string full = SaveToText([&](CXMLArchive& ar) { saved.Save(ar); });
+
+    for (size_t length = 0; length <= full.size(); ++length) {
+        CPropRecordPlate plate;
+        LoadDamagedText(full.substr(0, length), [&](CXMLArchive& ar) { plate.Load(ar); });
+        SCOPED_TRACE("length " + std::to_string(length));
+        EXPECT_TRUE(plate.GetPlateID() == ' ' || plate.GetPlateID() == 'P');
+        EXPECT_TRUE(plate.GetLayout() == LayoutNotDefined || plate.GetLayout() == Layout8x12);
+        EXPECT_TRUE(plate.GetPlateRows() == 0 || plate.GetPlateRows() == 8);
+        EXPECT_TRUE(plate.GetPlateColumns() == 0 || plate.GetPlateColumns() == 12);
+        EXPECT_TRUE(plate.GetPipetMode() == PipetNotDefined || plate.GetPipetMode() == PipetFast);
+        EXPECT_TRUE(plate.GetMaxVolume() == 0 || plate.GetMaxVolume() == 350);
+        EXPECT_TRUE(plate.GetStdVolume() == 0 || plate.GetStdVolume() == 200);
+        const Doses& series = plate.GetSeries();
+        ASSERT_LE(series.size(), 4u);
+        EXPECT_TRUE(std::equal(series.begin(), series.end(), saved.GetSeries().begin()));
+        ASSERT_LE(plate.GetWells().size(), 2u);
+        for (size_t i = 0; i < plate.GetWells().size(); ++i) {
+            const CPlateWell& well = plate.GetWells()[i];
+            const CPlateWell& original = saved.GetWells()[i];
+            EXPECT_TRUE(well.WellID == 0 || well.WellID == original.WellID);
+            EXPECT_TRUE(well.ChID == 0 || well.ChID == original.ChID);
+            EXPECT_TRUE(well.Label.empty() || well.Label == original.Label);
+            EXPECT_TRUE(well.PlateColumn == 0 || well.PlateColumn == original.PlateColumn);
+            EXPECT_TRUE(well.State == 0 || well.State == 2);
+        }
+        ASSERT_LE(plate.GetCompounds().size(), 1u);
+        if (!plate.GetCompounds().empty()) {
+            const CPlateCompound& compound = plate.GetCompounds()[0];
+            EXPECT_TRUE(compound.CompoundID == 0 || compound.CompoundID == 7);
+            EXPECT_TRUE(compound.Label.empty() || compound.Label == "E-4031 & <b>");
+            EXPECT_TRUE(compound.StockPlateID == ' ' || compound.StockPlateID == 'A');
+            ASSERT_LE(compound.Wells.size(), 2u);
+            EXPECT_TRUE(std::equal(compound.Wells.begin(), compound.Wells.end(), Ids{1, 0}.begin()));
+        }
+    }
+    // The whole document reads back completely.
+    CPropRecordPlate plate;
+    LoadFromText(full, [&](CXMLArchive& ar) { plate.Load(ar); });
+    EXPECT_EQ(plate.GetSeries(), saved.GetSeries());
+    EXPECT_EQ(plate.GetWells().size(), 2u);
+    EXPECT_EQ(plate.GetMixVolume(), 20u);
 }
 
 } // namespace
