@@ -353,6 +353,30 @@ TEST(RawDataLayout, CloseWithoutRecordingsLeavesAnEmptyFile)
     std::filesystem::remove(path);
 }
 
+TEST(RawDataLayout, OpeningAnotherFileCompletesTheFirst)
+{
+    std::string first = TempPath("first.pvd");
+    std::string second = TempPath("second.pvd");
+    {
+        CIRawDataWriter writer;
+        writer.Open(first);
+        writer.WriteFileHdr(SampleFileHdr(2));
+        writer.WriteRecordingHdr(SampleRecordingHdr(0));
+        std::uint16_t sample = 3;
+        writer.WriteData(5, 0, 0, 10, &sample);
+        writer.Open(second); // the destructor then completes the second
+        writer.WriteFileHdr(SampleFileHdr(2));
+        writer.WriteRecordingHdr(SampleRecordingHdr(0));
+        writer.WriteData(9, 0, 0, 10, &sample);
+    }
+    for (const std::string& path : {first, second}) {
+        std::vector<unsigned char> bytes = ReadBytes(path);
+        EXPECT_EQ(BytesAt(bytes, 1340, 50), Field("FPosRecordingData=3650", 50)) << path;
+        EXPECT_EQ(BytesAt(bytes, 1440, 50), Field("FPosNextRecordingHdr=-1", 50)) << path;
+        std::filesystem::remove(path);
+    }
+}
+
 TEST(RawDataLayout, UnfinishedFileHasNoDataForItsLastRecording)
 {
     std::string path = TempPath("unfinished.pvd");
