@@ -116,7 +116,11 @@ public:
             // takes a small one, enough for a segment header and its samples.
             const bool onward = m_WindowLength > 0 && pos >= m_WindowPos &&
                                 pos <= m_WindowPos + static_cast<std::int64_t>(m_WindowLength + kSmallWindow);
-            const std::size_t size = std::max(onward ? kLargeWindow : kSmallWindow, n);
+            std::size_t size = onward ? kLargeWindow : kSmallWindow;
+            const std::int64_t rest = m_Source->Size(false) - pos;
+            if (rest >= 0 && static_cast<std::uint64_t>(rest) < size)
+                size = static_cast<std::size_t>(rest); // no window beyond the end of a small file
+            size = std::max(size, n);
             m_Window.resize(std::max(m_Window.size(), size));
             m_WindowPos = pos;
             m_WindowLength = m_Source->ReadAt(pos, m_Window.data(), size);
