@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,16 @@ struct SeriesCase
     const char* text;
     int code; // 0: accepted
 };
+
+void PrintTo(const SeriesCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << "\" code " << c.code;
+}
+
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << "system mode " << c.mode;
+}
 
 const char* const kPropertiesMessages[] = {
     "",
