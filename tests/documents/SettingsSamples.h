@@ -3,7 +3,6 @@
 // A complete set of settings records as the recording system would write
 // them, shared by the settings document tests.
 
-#include <regex>
 #include <string>
 
 #include "CISettingsReader.h"
@@ -89,9 +88,15 @@ struct SettingsSample
 
 // The analyzer stamps the moment of every save; two documents written at
 // different moments differ only there.
-inline std::string WithoutSaveTime(const std::string& doc)
+inline std::string WithoutSaveTime(std::string doc)
 {
-    static const std::regex stamp("<AnalyzingDate>[0-9]*</AnalyzingDate>"
-                                  "<AnalyzingDateString>[^<]*</AnalyzingDateString>");
-    return std::regex_replace(doc, stamp, "");
+    for (const std::string element : {"AnalyzingDate", "AnalyzingDateString"}) {
+        const std::string open = "<" + element + ">";
+        const std::string close = "</" + element + ">";
+        const size_t begin = doc.find(open);
+        const size_t end = doc.find(close, begin == std::string::npos ? 0 : begin);
+        if (begin != std::string::npos && end != std::string::npos)
+            doc.erase(begin, end + close.size() - begin);
+    }
+    return doc;
 }
