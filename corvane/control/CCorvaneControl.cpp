@@ -184,6 +184,12 @@ CPropAnalyzer CCorvaneControl::CopyAnalyzer() const
     return m_Analyzer;
 }
 
+CPropAnalyzerControl CCorvaneControl::CopyAnalyzerControl() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_AnalyzerControl;
+}
+
 std::string CCorvaneControl::GetAnalysisError() const
 {
     std::lock_guard lock(m_Mutex);

@@ -106,6 +106,11 @@ public:
     CResults CopyResults() const;
     // A copy of the analyzer record, taken under the lock.
     CPropAnalyzer CopyAnalyzer() const;
+    // A copy of the working-state record, taken under the lock.
+    CPropAnalyzerControl CopyAnalyzerControl() const;
+    // The state of a step, safe on any thread (the record's map is written by
+    // the workers under the lock).
+    int GetStepState(int step) const;
 
 private:
     static void EngineHandler(void* userData, const CNotifyResult& result);
@@ -116,7 +121,6 @@ private:
     void SetStepState(int step, int state);
     // Stores the state without an event.
     void StoreStepState(int step, int state);
-    int GetStepState(int step) const;
     void EnableAnalysisSteps(int state);
 
     void PlaybackThread();

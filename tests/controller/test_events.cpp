@@ -95,7 +95,7 @@ TEST(ControllerThreads, AWellChangeDuringTheEnginePassIsRefused)
     control.WaitForAnalysis();
 
     EXPECT_EQ(Record<CPropAnalyzerControl>(control).m_SelectedWell, before.m_SelectedWell);
-    EXPECT_EQ(Record<CPropAnalyzerControl>(control).GetStepState(StepAverage), StateEnabled);
+    EXPECT_EQ(control.GetStepState(StepAverage), StateEnabled);
 }
 
 namespace {
@@ -128,13 +128,13 @@ TEST(ControllerThreads, StoppingThePlaybackLetsAtMostOneMoreSegmentThrough)
     ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
     while (viewer.Segments < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(Record<CPropAnalyzerControl>(control).GetStepState(StepPlayback), StateStart);
+    EXPECT_EQ(control.GetStepState(StepPlayback), StateStart);
 
     const int atRequest = viewer.Segments;
     control.StopPlayback();
     const int atReturn = viewer.Segments;
     EXPECT_LE(atReturn - atRequest, 1);
-    EXPECT_EQ(Record<CPropAnalyzerControl>(control).GetStepState(StepPlayback), StateEnabled);
+    EXPECT_EQ(control.GetStepState(StepPlayback), StateEnabled);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(viewer.Segments, atReturn);
 }
@@ -148,8 +148,7 @@ TEST(ControllerThreads, PlaybackRunsToTheEndOfTheRecordingsAndEnablesItself)
     CCorvaneControl control(ui, options);
     EventLog log(&control);
     ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
-    for (int i = 0;
-         i < 500 && Record<CPropAnalyzerControl>(control).GetStepState(StepPlayback) != StateEnabled; ++i)
+    for (int i = 0; i < 500 && control.GetStepState(StepPlayback) != StateEnabled; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::lock_guard lock(log.Mutex);
     // 2 recordings of 8 s in 100 ms segments of the selected well.
