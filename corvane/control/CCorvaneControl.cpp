@@ -99,11 +99,7 @@ void CCorvaneControl::SetProperty(const CPvProperty& property)
             {
                 std::lock_guard lock(m_Mutex);
                 m_AnalyzerControl = *control;
-                CEvtNewWell event;
-                event.m_Well = control->m_SelectedWell;
-                event.m_Label = WellLabel(control->m_SelectedWell);
-                event.m_Doses = control->m_Doses;
-                NotifyLocked(event);
+                NotifyNewWell();
                 const enTask task = StringToTask(m_AnalyzerControl.m_CurrentTask);
                 SendIsiEvents(task, control->m_SelectedWell);
                 SendAverageEvents(task, control->m_SelectedWell);
@@ -360,14 +356,10 @@ bool CCorvaneControl::OpenRawDataFile(const std::string& path)
     SetStepState(StepOpenFile, StateRecording);
     {
         std::lock_guard lock(m_Mutex);
-        CEvtNewWell event;
-        event.m_Well = m_AnalyzerControl.m_SelectedWell;
-        event.m_Label = WellLabel(event.m_Well);
-        event.m_Doses = m_AnalyzerControl.m_Doses;
-        NotifyLocked(event);
+        NotifyNewWell();
         const enTask task = StringToTask(m_AnalyzerControl.m_CurrentTask);
-        SendIsiEvents(task, event.m_Well);
-        SendAverageEvents(task, event.m_Well);
+        SendIsiEvents(task, m_AnalyzerControl.m_SelectedWell);
+        SendAverageEvents(task, m_AnalyzerControl.m_SelectedWell);
         SendResponseDoseEvents(task);
     }
     StartPlayback();
@@ -684,22 +676,8 @@ void CCorvaneControl::RunDetectStep(enTask task)
                 well->FPfastSlopeY0 = fast.slopeY0;
                 well->FPfastSlopeX1 = fast.slopeX1;
                 well->FPfastSlopeY1 = fast.slopeY1;
-                if (wellID == selected) {
-                    CEvtAveFPfast event;
-                    event.m_Recording = q;
-                    event.m_Selection = m_Analyzer.GetSelection(task, q, wellID, ResponseNaAmplitude);
-                    event.m_NaSlope = fast.slope;
-                    event.m_NaAmplitude = fast.maxAmp - fast.minAmp;
-                    event.m_MaxAmplitude = fast.maxAmp;
-                    event.m_MaxTime = fast.maxTime;
-                    event.m_MinAmplitude = fast.minAmp;
-                    event.m_MinTime = fast.minTime;
-                    event.m_SlopeX0 = fast.slopeX0;
-                    event.m_SlopeY0 = fast.slopeY0;
-                    event.m_SlopeX1 = fast.slopeX1;
-                    event.m_SlopeY1 = fast.slopeY1;
-                    NotifyLocked(event);
-                }
+                if (wellID == selected)
+                    NotifyAveFPfast(task, q, wellID, *well);
             }
 
             const CFPmax max =
@@ -708,13 +686,8 @@ void CCorvaneControl::RunDetectStep(enTask task)
             if (max.found) {
                 well->SetResults(ResponseQTInterval, ValueResponse, static_cast<double>(max.time));
                 well->FPmaxType = static_cast<enFPmaxType>(max.type);
-                if (wellID == selected) {
-                    CEvtAveFPmax event;
-                    event.m_Recording = q;
-                    event.m_Selection = m_Analyzer.GetSelection(task, q, wellID, ResponseQTInterval);
-                    event.m_QT = static_cast<int64_t>(well->GetResults(ResponseQTInterval, ValueResponse));
-                    NotifyLocked(event);
-                }
+                if (wellID == selected)
+                    NotifyAveFPmax(task, q, wellID, *well);
             }
         }
         ComputeResponses(task, q);
@@ -829,34 +802,50 @@ void CCorvaneControl::SendAverageEvents(enTask task, int wellID)
         average.m_Count = static_cast<int>(well->AverageCount);
         average.m_Average = &well->Average;
         NotifyLocked(average);
-        if (well->ResultsExist(ResponseQTInterval, ValueResponse)) {
-            CEvtAveFPmax event;
-            event.m_Recording = r;
-            event.m_Selection = m_Analyzer.GetSelection(task, r, wellID, ResponseQTInterval);
-            event.m_QT = static_cast<int64_t>(well->GetResults(ResponseQTInterval, ValueResponse));
-            NotifyLocked(event);
-        }
-        if (well->FPfastDetected) {
-            CEvtAveFPfast event;
-            event.m_Recording = r;
-            event.m_Selection = m_Analyzer.GetSelection(task, r, wellID, ResponseNaAmplitude);
-            event.m_NaSlope = well->ResultsExist(ResponseNaSlope, ValueResponse)
-                                  ? well->GetResults(ResponseNaSlope, ValueResponse)
-                                  : kMissingValue;
-            event.m_NaAmplitude = well->ResultsExist(ResponseNaAmplitude, ValueResponse)
-                                      ? well->GetResults(ResponseNaAmplitude, ValueResponse)
-                                      : kMissingValue;
-            event.m_MaxAmplitude = well->FPfastMaxAmp;
-            event.m_MaxTime = well->FPfastMaxAmpTimeStamp;
-            event.m_MinAmplitude = well->FPfastMinAmp;
-            event.m_MinTime = well->FPfastMinAmpTimeStamp;
-            event.m_SlopeX0 = well->FPfastSlopeX0;
-            event.m_SlopeY0 = well->FPfastSlopeY0;
-            event.m_SlopeX1 = well->FPfastSlopeX1;
-            event.m_SlopeY1 = well->FPfastSlopeY1;
-            NotifyLocked(event);
-        }
+        if (well->ResultsExist(ResponseQTInterval, ValueResponse))
+            NotifyAveFPmax(task, r, wellID, *well);
+        if (well->FPfastDetected)
+            NotifyAveFPfast(task, r, wellID, *well);
     }
+}
+
+void CCorvaneControl::NotifyAveFPmax(enTask task, int recording, int wellID, const CResultsWell& well)
+{
+    CEvtAveFPmax event;
+    event.m_Recording = recording;
+    event.m_Selection = m_Analyzer.GetSelection(task, recording, wellID, ResponseQTInterval);
+    event.m_QT = static_cast<int64_t>(well.GetResults(ResponseQTInterval, ValueResponse));
+    NotifyLocked(event);
+}
+
+void CCorvaneControl::NotifyAveFPfast(enTask task, int recording, int wellID, const CResultsWell& well)
+{
+    auto raw = [&](enResponseType type) {
+        return well.ResultsExist(type, ValueResponse) ? well.GetResults(type, ValueResponse) : kMissingValue;
+    };
+    CEvtAveFPfast event;
+    event.m_Recording = recording;
+    event.m_Selection = m_Analyzer.GetSelection(task, recording, wellID, ResponseNaAmplitude);
+    event.m_NaSlope = raw(ResponseNaSlope);
+    event.m_NaAmplitude = raw(ResponseNaAmplitude);
+    event.m_MaxAmplitude = well.FPfastMaxAmp;
+    event.m_MaxTime = well.FPfastMaxAmpTimeStamp;
+    event.m_MinAmplitude = well.FPfastMinAmp;
+    event.m_MinTime = well.FPfastMinAmpTimeStamp;
+    event.m_SlopeX0 = well.FPfastSlopeX0;
+    event.m_SlopeY0 = well.FPfastSlopeY0;
+    event.m_SlopeX1 = well.FPfastSlopeX1;
+    event.m_SlopeY1 = well.FPfastSlopeY1;
+    NotifyLocked(event);
+}
+
+void CCorvaneControl::NotifyNewWell()
+{
+    CEvtNewWell event;
+    event.m_Well = m_AnalyzerControl.m_SelectedWell;
+    event.m_Label = WellLabel(event.m_Well);
+    event.m_Doses = m_AnalyzerControl.m_Doses;
+    NotifyLocked(event);
 }
 
 void CCorvaneControl::ApplyCursorCorrection(const CPropCursorMoved& cursor)

@@ -135,6 +135,10 @@ private:
     void JoinAnalysis();
     std::string WellLabel(int well) const;
     void ApplyCursorCorrection(const CPropCursorMoved& cursor);
+    void NotifyAveFPmax(enTask task, int recording, int wellID, const CResultsWell& well);
+    void NotifyAveFPfast(enTask task, int recording, int wellID, const CResultsWell& well);
+    // CEvtNewWell of the selected well and its doses.
+    void NotifyNewWell();
 
     CUserInterface& m_UI;
     const CControlOptions m_Options;
