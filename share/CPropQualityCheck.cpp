@@ -134,11 +134,11 @@ void CPropQualityCheck::SetDefaults()
     pre.QCResponse = ResponseQTInterval;
     pre.PerformCompoundQC = true;
     pre.CompoundQCEffect = "Enhancement";
-    pre.CompoundQCComparison.assign(1, '>'); // assign: g++ 12 -O3 warns falsely on "=" here
+    pre.CompoundQCComparison = ">";
     pre.CompoundQCEffectValue = 200;
     pre.PerformWashOutQC = false;
     pre.WashOutQCEffect = "Enhancement";
-    pre.WashOutQCComparison.assign(1, '<');
+    pre.WashOutQCComparison = "<";
     pre.WashOutQCEffectValue = 100;
     m_Checks[TaskPreQC] = pre;
 
