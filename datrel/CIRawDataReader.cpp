@@ -107,28 +107,25 @@ public:
     {
         if (n == 0)
             return 0;
-        const std::int64_t end = pos + static_cast<std::int64_t>(n);
-        if (pos < m_WindowPos || end > m_WindowPos + static_cast<std::int64_t>(m_WindowLength)) {
-            if (n >= kLargeWindow / 2)
-                return m_Source->ReadAt(pos, buf, n);
-            // A read just past the window continues a walk through the file:
-            // take a large window. A jump (the well filter skipping ahead)
-            // takes a small one, enough for a segment header and its samples.
-            const bool onward = m_WindowLength > 0 && pos >= m_WindowPos &&
-                                pos <= m_WindowPos + static_cast<std::int64_t>(m_WindowLength + kSmallWindow);
-            std::size_t size = onward ? kLargeWindow : kSmallWindow;
-            const std::int64_t rest = m_Source->Size(false) - pos;
-            if (rest >= 0 && static_cast<std::uint64_t>(rest) < size)
-                size = static_cast<std::size_t>(rest); // no window beyond the end of a small file
-            size = std::max(size, n);
-            m_Window.resize(std::max(m_Window.size(), size));
-            m_WindowPos = pos;
-            m_WindowLength = m_Source->ReadAt(pos, m_Window.data(), size);
-        }
+        if (!Cover(pos, n))
+            return m_Source->ReadAt(pos, buf, n);
         const std::size_t from = static_cast<std::size_t>(pos - m_WindowPos);
         const std::size_t count = std::min(n, m_WindowLength - from);
-        std::memcpy(buf, m_Window.data() + from, count);
+        std::memcpy(buf, WindowBytes() + from, count);
         return count;
+    }
+
+    // n little-endian samples at pos, in place in the window when they lie in
+    // it whole and aligned; null otherwise. Valid until the next read.
+    const std::uint16_t* SamplesAt(std::int64_t pos, std::size_t n)
+    {
+        const std::size_t bytes = n * 2;
+        if (bytes == 0 || !Cover(pos, bytes))
+            return nullptr;
+        const std::size_t from = static_cast<std::size_t>(pos - m_WindowPos);
+        if (from % 2 != 0 || m_WindowLength - from < bytes)
+            return nullptr;
+        return m_Window.data() + from / 2;
     }
 
     std::int64_t Size(bool refresh) override
@@ -147,10 +144,38 @@ public:
     }
 
 private:
+    // Moves the window over [pos, pos + n) unless it is there already; false
+    // for a large read outside the window, which bypasses it.
+    bool Cover(std::int64_t pos, std::size_t n)
+    {
+        const std::int64_t end = pos + static_cast<std::int64_t>(n);
+        if (pos >= m_WindowPos && end <= m_WindowPos + static_cast<std::int64_t>(m_WindowLength))
+            return true;
+        if (n >= kLargeWindow / 2)
+            return false;
+        // A read just past the window continues a walk through the file:
+        // take a large window. A jump (the well filter skipping ahead)
+        // takes a small one, enough for a segment header and its samples.
+        const bool onward = m_WindowLength > 0 && pos >= m_WindowPos &&
+                            pos <= m_WindowPos + static_cast<std::int64_t>(m_WindowLength + kSmallWindow);
+        std::size_t size = onward ? kLargeWindow : kSmallWindow;
+        const std::int64_t rest = m_Source->Size(false) - pos;
+        if (rest >= 0 && static_cast<std::uint64_t>(rest) < size)
+            size = static_cast<std::size_t>(rest); // no window beyond the end of a small file
+        size = std::max(size, n);
+        m_Window.resize(std::max(m_Window.size(), (size + 1) / 2));
+        m_WindowPos = pos;
+        m_WindowLength = m_Source->ReadAt(pos, WindowBytes(), size);
+        return true;
+    }
+
+    char* WindowBytes() { return reinterpret_cast<char*>(m_Window.data()); }
+
     static constexpr std::size_t kLargeWindow = 1 << 20;
     static constexpr std::size_t kSmallWindow = 1 << 16;
     std::unique_ptr<CByteSource> m_Source;
-    std::vector<char> m_Window;
+    // Held as 16-bit words so that samples can be handed out in place.
+    std::vector<std::uint16_t> m_Window;
     std::int64_t m_WindowPos = 0;
     std::size_t m_WindowLength = 0;
 };
@@ -304,11 +329,9 @@ public:
         }
 
         const std::size_t n = static_cast<std::size_t>(size);
-        if (n != m_Samples.size())
-            std::vector<std::uint16_t>(n).swap(m_Samples);
         ReadSamples(dataPos, n);
         count = static_cast<unsigned int>(n);
-        samples = m_Samples.data();
+        samples = m_Data;
         return true;
     }
 
@@ -321,6 +344,7 @@ public:
     CLink m_CursorLink;
     int m_WellFilter = -1;
     std::vector<std::uint16_t> m_Samples;
+    const std::uint16_t* m_Data = nullptr; // the samples of the last segment read
     // Segment headers already read: offset -> well ID and next link. Bounded,
     // so that a file of tiny segments cannot make it grow without limit.
     struct CSegmentLink
@@ -453,8 +477,17 @@ private:
 
     void LoadSegmentHdr(std::int64_t pos) { m_Block.Load(*m_Source, pos, CRawDataField::SegmentHdrSize); }
 
+    // Points m_Data at the n samples at pos: in place in the read window
+    // where possible, else copied into m_Samples.
     void ReadSamples(std::int64_t pos, std::size_t n)
     {
+        if constexpr (std::endian::native == std::endian::little) {
+            if ((m_Data = m_Source->SamplesAt(pos, n)) != nullptr)
+                return;
+        }
+        if (n != m_Samples.size())
+            std::vector<std::uint16_t>(n).swap(m_Samples);
+        m_Data = m_Samples.data();
         const std::size_t bytes = n * 2;
         if (bytes > 0 && m_Source->ReadAt(pos, m_Samples.data(), bytes) != bytes)
             throw CExcPvReader("Unexpected end of file in the samples at offset " + std::to_string(pos) +

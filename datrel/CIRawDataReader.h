@@ -53,8 +53,8 @@ public:
     // last matching header with data wins). False when there is none.
     bool JumpToData(const std::string& taskName, int recording);
     // The next segment (of the selected well): times in microseconds, `timeTo`
-    // inclusive, `count` samples at `samples`. The samples stay valid until a
-    // later call returns a different count, the next Open or destruction.
+    // inclusive, `count` samples at `samples`. The samples stay valid until the
+    // next call of the reader (they may lie in its read buffer).
     // False when the chain is exhausted.
     bool ReadSegment(int& wellID, std::int64_t& timeFrom, std::int64_t& timeTo, unsigned int& count,
                      const std::uint16_t*& samples);
