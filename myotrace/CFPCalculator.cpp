@@ -143,19 +143,40 @@ std::vector<double> CFPCalculator::Derivative(const std::vector<double>& v, int6
             d[i] = v[i + 1] - v[i];
         return d;
     }
+    // The x values are the same for every point, so the parts of the line fit
+    // that depend on x alone are computed once, with the very operations of
+    // LineFit; each slope is then LineFit's sum over (x - xm) * y, term by term
+    // in the same order, and so the same to the last bit.
     const size_t points = 2 * static_cast<size_t>(halfWidth) + 1;
-    std::vector<double> x(points);
-    for (size_t j = 0; j < points; ++j)
-        x[j] = static_cast<double>(static_cast<int64_t>(j) * dt);
-    std::vector<double> y(points);
+    std::vector<double> weights(points);
+    double sumX = 0.0;
+    for (size_t j = 0; j < points; ++j) {
+        weights[j] = static_cast<double>(static_cast<int64_t>(j) * dt);
+        sumX += weights[j];
+    }
+    const double xm = sumX / static_cast<double>(points);
+    double st2 = 0.0;
+    for (size_t j = 0; j < points; ++j) {
+        weights[j] -= xm;
+        st2 += weights[j] * weights[j];
+    }
+    if (st2 == 0.0)
+        return d;
     const auto last = static_cast<int64_t>(n) - 1;
     for (int64_t k = 0; k <= last; ++k) {
-        for (size_t j = 0; j < points; ++j) {
-            const int64_t index = std::clamp<int64_t>(k - halfWidth + static_cast<int64_t>(j), 0, last);
-            y[j] = v[static_cast<size_t>(index)];
+        const int64_t first = k - halfWidth;
+        double sxy = 0.0;
+        if (first >= 0 && first + static_cast<int64_t>(points) - 1 <= last) {
+            const double* y = v.data() + first;
+            for (size_t j = 0; j < points; ++j)
+                sxy += weights[j] * y[j];
+        } else {
+            for (size_t j = 0; j < points; ++j) {
+                const int64_t index = std::clamp<int64_t>(first + static_cast<int64_t>(j), 0, last);
+                sxy += weights[j] * v[static_cast<size_t>(index)];
+            }
         }
-        double intercept = 0.0;
-        LineFit(x, y, d[static_cast<size_t>(k)], intercept);
+        d[static_cast<size_t>(k)] = sxy / st2;
     }
     return d;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "CFPCalculator.h"
@@ -97,6 +99,35 @@ TEST(Derivative, DifferencesSlidingFitAndZeros)
     EXPECT_EQ(CFPCalculator::Derivative({0, 2, 4, 6}, 10, 1), (std::vector<double>{0.1, 0.2, 0.2, 0.1}));
     EXPECT_EQ(CFPCalculator::Derivative({1, 2, 3}, 1, -1), (std::vector<double>{0, 0, 0}));
     EXPECT_TRUE(CFPCalculator::Derivative({}, 1, 50).empty());
+}
+
+// The sliding fit is the line fit of every clamped window, to the last bit:
+// FPmax's choice of runs depends on the signs of these values.
+TEST(Derivative, EqualsTheLineFitOfEveryWindowBitForBit)
+{
+    std::mt19937 rng(42);
+    std::normal_distribution<double> noise(0.0, 5.0);
+    std::vector<double> v(700);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = 40.0 * std::sin(static_cast<double>(i) / 60.0) + noise(rng);
+    for (const int halfWidth : {1, 7, 50}) {
+        const int64_t dt = 100;
+        const std::vector<double> d = CFPCalculator::Derivative(v, dt, halfWidth);
+        const auto last = static_cast<int64_t>(v.size()) - 1;
+        std::vector<double> x(2 * halfWidth + 1);
+        std::vector<double> y(x.size());
+        for (size_t j = 0; j < x.size(); ++j)
+            x[j] = static_cast<double>(static_cast<int64_t>(j) * dt);
+        for (int64_t k = 0; k <= last; ++k) {
+            for (size_t j = 0; j < y.size(); ++j)
+                y[j] = v[static_cast<size_t>(
+                    std::clamp<int64_t>(k - halfWidth + static_cast<int64_t>(j), 0, last))];
+            double slope = 0.0;
+            double intercept = 0.0;
+            CFPCalculator::LineFit(x, y, slope, intercept);
+            ASSERT_EQ(d[static_cast<size_t>(k)], slope) << "half width " << halfWidth << ", point " << k;
+        }
+    }
 }
 
 TEST(FPmaxRuns, SplitsByTheSignOfTheDerivative)
