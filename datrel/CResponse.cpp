@@ -1,5 +1,7 @@
 #include "CResponse.h"
 
+#include "XMLPersist.h"
+
 void CResponse::Save(CXMLArchive& ar) const
 {
     ar.BeginElement("Response");
@@ -10,16 +12,10 @@ void CResponse::Save(CXMLArchive& ar) const
 
 void CResponse::Load(CXMLArchive& ar)
 {
-    while (ar.Next()) {
-        const std::string& name = ar.GetName();
-        if (ar.IsEndTag()) {
-            if (name == "Response")
-                break;
-            continue;
-        }
+    XMLLoadElement(ar, "Response", [&](const std::string& name) {
         if (name == "Label")
             ar.ReadValue(Label);
         else if (name == "Value")
             ar.ReadValue(Value);
-    }
+    });
 }

@@ -1,5 +1,7 @@
 #include "CResponseMean.h"
 
+#include "XMLPersist.h"
+
 void CResponseMean::Save(CXMLArchive& ar) const
 {
     ar.BeginElement("Response");
@@ -12,13 +14,7 @@ void CResponseMean::Save(CXMLArchive& ar) const
 
 void CResponseMean::Load(CXMLArchive& ar)
 {
-    while (ar.Next()) {
-        const std::string& name = ar.GetName();
-        if (ar.IsEndTag()) {
-            if (name == "Response")
-                break;
-            continue;
-        }
+    XMLLoadElement(ar, "Response", [&](const std::string& name) {
         if (name == "Label")
             ar.ReadValue(Label);
         else if (name == "normMean")
@@ -27,5 +23,5 @@ void CResponseMean::Load(CXMLArchive& ar)
             ar.ReadValue(normStdDev);
         else if (name == "Samples")
             ar.ReadValue(Samples);
-    }
+    });
 }
