@@ -8,8 +8,11 @@ void CSampleRing::SetInterval(int64_t interval)
     m_interval = interval;
     // The capacity is computed from the interval's low 32 bits.
     const auto low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(interval)));
-    m_capacity = low > 0 ? 60000000 / low : 0;
-    m_data.assign(static_cast<size_t>(m_capacity), 0);
+    const int capacity = low > 0 ? 60000000 / low : 0;
+    if (capacity != m_capacity || !m_data) {
+        m_data.reset(capacity > 0 ? new uint16_t[static_cast<size_t>(capacity)] : nullptr);
+        m_capacity = capacity;
+    }
     Reset();
 }
 
@@ -41,7 +44,7 @@ void CSampleRing::Append(const uint16_t* samples, int count)
         m_totalTime > 0 ? m_data[static_cast<size_t>(m_writePos > 0 ? m_writePos - 1 : m_capacity - 1)] : 0;
 
     const int head = std::min(count, m_capacity - m_writePos);
-    std::memcpy(m_data.data() + m_writePos, samples, static_cast<size_t>(head) * sizeof(uint16_t));
+    std::memcpy(m_data.get() + m_writePos, samples, static_cast<size_t>(head) * sizeof(uint16_t));
     m_writePos += head;
     if (m_writePos == m_capacity) {
         m_writePos = 0;
@@ -54,7 +57,7 @@ void CSampleRing::Append(const uint16_t* samples, int count)
             m_oldestIndex = count - 1 - i;
         }
         const int rest = count - head;
-        std::memcpy(m_data.data(), samples + head, static_cast<size_t>(rest) * sizeof(uint16_t));
+        std::memcpy(m_data.get(), samples + head, static_cast<size_t>(rest) * sizeof(uint16_t));
         m_writePos = rest;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 // One channel's history: the newest 60 s of raw AD samples (when the interval
 // is in microseconds), addressed by time. The n-th sample after a reset has
@@ -11,7 +11,9 @@ class CSampleRing
 public:
     // Stores the interval, sizes the array to 60 000 000 / interval samples and
     // resets. An interval whose low 32 bits are not a positive value below 60 s
-    // gives capacity 0: such a ring accepts no samples.
+    // gives capacity 0: such a ring accepts no samples. The array is not
+    // cleared: only written slots are ever read, and a recording fills a small
+    // part of a 60 s ring, so clearing it would touch memory for nothing.
     void SetInterval(int64_t interval);
     // Empties the ring and starts a new time base; the array keeps its contents.
     void Reset();
@@ -31,13 +33,13 @@ public:
     int64_t GetTotalTime() const { return m_totalTime; }
     int64_t GetInterval() const { return m_interval; }
     int GetCapacity() const { return m_capacity; }
-    const uint16_t* GetData() const { return m_data.data(); }
+    const uint16_t* GetData() const { return m_data.get(); }
     // The sample just before the most recent block (time first time - interval),
     // kept because a block of the full capacity overwrites it; 0 at stream start.
     uint16_t GetSampleBeforeBlock() const { return m_beforeBlock; }
 
 private:
-    std::vector<uint16_t> m_data;
+    std::unique_ptr<uint16_t[]> m_data;
     int64_t m_interval = 0;
     int m_capacity = 0;
     int m_writePos = 0;
