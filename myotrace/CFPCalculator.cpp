@@ -163,20 +163,35 @@ std::vector<double> CFPCalculator::Derivative(const std::vector<double>& v, int6
     if (st2 == 0.0)
         return d;
     const auto last = static_cast<int64_t>(n) - 1;
-    for (int64_t k = 0; k <= last; ++k) {
+    // Points whose window lies wholly inside v are fitted kBlock at a time: each
+    // has its own running sum, fed in the same order as one at a time, so the
+    // sums are independent chains the processor can overlap.
+    constexpr int64_t kBlock = 8;
+    const int64_t interiorFirst = halfWidth;
+    const int64_t interiorLast = last - halfWidth;
+    int64_t k = 0;
+    while (k <= last) {
         const int64_t first = k - halfWidth;
-        double sxy = 0.0;
-        if (first >= 0 && first + static_cast<int64_t>(points) - 1 <= last) {
+        if (k >= interiorFirst && k + kBlock - 1 <= interiorLast) {
+            double sxy[kBlock] = {};
             const double* y = v.data() + first;
-            for (size_t j = 0; j < points; ++j)
-                sxy += weights[j] * y[j];
-        } else {
             for (size_t j = 0; j < points; ++j) {
-                const int64_t index = std::clamp<int64_t>(first + static_cast<int64_t>(j), 0, last);
-                sxy += weights[j] * v[static_cast<size_t>(index)];
+                const double w = weights[j];
+                for (int64_t b = 0; b < kBlock; ++b)
+                    sxy[b] += w * y[j + static_cast<size_t>(b)];
             }
+            for (int64_t b = 0; b < kBlock; ++b)
+                d[static_cast<size_t>(k + b)] = sxy[b] / st2;
+            k += kBlock;
+            continue;
+        }
+        double sxy = 0.0;
+        for (size_t j = 0; j < points; ++j) {
+            const int64_t index = std::clamp<int64_t>(first + static_cast<int64_t>(j), 0, last);
+            sxy += weights[j] * v[static_cast<size_t>(index)];
         }
         d[static_cast<size_t>(k)] = sxy / st2;
+        ++k;
     }
     return d;
 }

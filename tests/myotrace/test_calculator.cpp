@@ -107,27 +107,31 @@ TEST(Derivative, EqualsTheLineFitOfEveryWindowBitForBit)
 {
     std::mt19937 rng(42);
     std::normal_distribution<double> noise(0.0, 5.0);
-    std::vector<double> v(700);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = 40.0 * std::sin(static_cast<double>(i) / 60.0) + noise(rng);
-    for (const int halfWidth : {1, 7, 50}) {
-        const int64_t dt = 100;
-        const std::vector<double> d = CFPCalculator::Derivative(v, dt, halfWidth);
-        const auto last = static_cast<int64_t>(v.size()) - 1;
-        std::vector<double> x(2 * halfWidth + 1);
-        std::vector<double> y(x.size());
-        for (size_t j = 0; j < x.size(); ++j)
-            x[j] = static_cast<double>(static_cast<int64_t>(j) * dt);
-        for (int64_t k = 0; k <= last; ++k) {
-            for (size_t j = 0; j < y.size(); ++j)
-                y[j] = v[static_cast<size_t>(
-                    std::clamp<int64_t>(k - halfWidth + static_cast<int64_t>(j), 0, last))];
-            double slope = 0.0;
-            double intercept = 0.0;
-            CFPCalculator::LineFit(x, y, slope, intercept);
-            ASSERT_EQ(d[static_cast<size_t>(k)], slope) << "half width " << halfWidth << ", point " << k;
+    // Lengths around the window (101 points at half width 50) and around the
+    // blocks of points fitted together.
+    for (const size_t size : {700, 108, 109, 101, 30})
+        for (const int halfWidth : {1, 7, 50}) {
+            std::vector<double> v(size);
+            for (size_t i = 0; i < v.size(); ++i)
+                v[i] = 40.0 * std::sin(static_cast<double>(i) / 60.0) + noise(rng);
+            const int64_t dt = 100;
+            const std::vector<double> d = CFPCalculator::Derivative(v, dt, halfWidth);
+            const auto last = static_cast<int64_t>(v.size()) - 1;
+            std::vector<double> x(2 * halfWidth + 1);
+            std::vector<double> y(x.size());
+            for (size_t j = 0; j < x.size(); ++j)
+                x[j] = static_cast<double>(static_cast<int64_t>(j) * dt);
+            for (int64_t k = 0; k <= last; ++k) {
+                for (size_t j = 0; j < y.size(); ++j)
+                    y[j] = v[static_cast<size_t>(
+                        std::clamp<int64_t>(k - halfWidth + static_cast<int64_t>(j), 0, last))];
+                double slope = 0.0;
+                double intercept = 0.0;
+                CFPCalculator::LineFit(x, y, slope, intercept);
+                ASSERT_EQ(d[static_cast<size_t>(k)], slope)
+                    << "size " << size << ", half width " << halfWidth << ", point " << k;
+            }
         }
-    }
 }
 
 TEST(FPmaxRuns, SplitsByTheSignOfTheDerivative)
