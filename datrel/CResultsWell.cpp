@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "DoubleText.h"
+
 CResultsWell::CResultsWell(uint64_t dose, const std::string& label, unsigned long sampleCount, int64_t tick,
                            int64_t preFPfastTime)
     : WellLabel(label), Dose(dose), AveragePreFPfastTime(preFPfastTime), Average(sampleCount, 0.0),
@@ -104,9 +106,9 @@ std::string FormatAverage(const std::vector<double>& average)
     text.reserve(average.size() * 13);
     char number[32];
     for (double value : average) {
-        auto result = std::to_chars(number, number + sizeof number, value, std::chars_format::general, 6);
-        text.append(number, result.ptr);
-        text += ';';
+        char* end = WriteDouble6(number, number + sizeof number - 1, value);
+        *end++ = ';';
+        text.append(number, end);
     }
     return text;
 }

@@ -59,6 +59,34 @@ template <class T> bool ParseWhole(const std::string& text, T& value)
     return true;
 }
 
+// Whether text holds '"', '&', '<', '>' or a byte of 128 or more. Tests eight
+// bytes at a time: averages make texts of many kilobytes.
+bool NeedsEscape(const char* text, size_t size)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    // A byte of word ^ (c * ones) is 0 where the byte is c; (x - ones) & ~x & highs
+    // is non-zero when some byte of x is 0.
+    const auto hasByte = [](uint64_t word, unsigned char c) {
+        const uint64_t x = word ^ (c * ones);
+        return (x - ones) & ~x & highs;
+    };
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if ((word & highs) | hasByte(word, '"') | hasByte(word, '&') | hasByte(word, '<') |
+            hasByte(word, '>'))
+            return true;
+    }
+    for (; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '&' || c == '<' || c == '>' || c >= 128)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 template <class TStream>
@@ -126,14 +154,10 @@ template <class TStream> std::string CXMLArchiveT<TStream>::EscapeText(const std
 template <class TStream> void CXMLArchiveT<TStream>::PutEscaped(const char* text, size_t size)
 {
     // Most texts (names, numbers) need no escaping and go straight to the buffer.
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '&' || c == '<' || c == '>' || c >= 128) {
-            Put(EscapeText(std::string(text, size)));
-            return;
-        }
-    }
-    Put(text, size);
+    if (NeedsEscape(text, size))
+        Put(EscapeText(std::string(text, size)));
+    else
+        Put(text, size);
 }
 
 template <class TStream> void CXMLArchiveT<TStream>::CloseStartTag(WriterState& state)

@@ -43,6 +43,28 @@ TEST(XmlWriter, WritesANestedDocumentOnOneLine)
                    "</PvResults>");
 }
 
+// Texts are scanned for characters to escape several bytes at a time: each
+// such character is found at every position of a longer text.
+TEST(XmlWriter, EscapesACharacterAtAnyPositionOfALongText)
+{
+    const std::pair<char, std::string> cases[] = {{'<', "&lt;"},   {'>', "&gt;"},      {'&', "&amp;"},
+                                                  {'"', "&quot;"}, {'\xB5', "&#181;"}, {'\x80', "&#128;"}};
+    for (const auto& [c, escaped] : cases) {
+        for (size_t at = 0; at < 19; ++at) {
+            std::string text(19, '7');
+            text[at] = c;
+            const std::string doc =
+                WriteDocument([&](CXMLArchive& ar) { ar.BeginElement("T").WriteValue(text).EndElement(); });
+            std::string expected = text.substr(0, at) + escaped + text.substr(at + 1);
+            EXPECT_EQ(doc, "<T>" + expected + "</T>") << "character " << int(c) << " at " << at;
+        }
+    }
+    // Bytes next to the escaped ones in value (';' '=' '?' '%' '\'') stay as they are.
+    const std::string plain = "-3.88973e-06;=?%'!#$()*+,./:@[]^_`{|}~";
+    EXPECT_EQ(WriteDocument([&](CXMLArchive& ar) { ar.BeginElement("T").WriteValue(plain).EndElement(); }),
+              "<T>" + plain + "</T>");
+}
+
 TEST(XmlWriter, WritesEveryValueKind)
 {
     const std::string doc = WriteDocument([](CXMLArchive& ar) {

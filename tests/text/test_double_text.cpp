@@ -1,0 +1,102 @@
+// WriteDouble6 must write exactly what std::to_chars writes with six
+// significant digits: results files written before and after must not differ.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "DoubleText.h"
+
+namespace {
+
+std::string Expected(double value)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, result.ptr);
+}
+
+std::string Written(double value)
+{
+    char text[64];
+    return std::string(text, WriteDouble6(text, text + sizeof text, value));
+}
+
+} // namespace
+
+TEST(DoubleText, SameTextAsToCharsForChosenValues)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double value : {0.0,
+                               -0.0,
+                               1.0,
+                               -1.0,
+                               10.0,
+                               100000.0,
+                               999999.0,
+                               1000000.0,
+                               999999.5,
+                               9999995.0,
+                               123456.5,
+                               0.0001,
+                               0.00001,
+                               0.000099999951,
+                               0.00099999949,
+                               1.000005,
+                               1.0000050000001,
+                               0.1234565,
+                               2.5,
+                               0.001953125,
+                               1953125.0,
+                               -3.88973e-06,
+                               1e-22,
+                               1e-23,
+                               1e31,
+                               1e32,
+                               5e-324,
+                               1.7976931348623157e308,
+                               123456789.0,
+                               0.1,
+                               0.3,
+                               1.0 / 3.0,
+                               inf,
+                               -inf,
+                               std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(Written(value), Expected(value)) << value;
+}
+
+TEST(DoubleText, SameTextAsToCharsForRandomValues)
+{
+    std::mt19937_64 rng(7);
+    // Any bit pattern: every exponent, subnormals, NaNs.
+    for (int i = 0; i < 300000; ++i) {
+        const double value = std::bit_cast<double>(rng());
+        ASSERT_EQ(Written(value), Expected(value)) << std::bit_cast<uint64_t>(value);
+    }
+    // Volts and microvolts, the values averages hold.
+    std::uniform_real_distribution<double> exponent(-9.0, 3.0);
+    for (int i = 0; i < 300000; ++i) {
+        const double value = std::pow(10.0, exponent(rng)) * (rng() % 2 ? 1 : -1);
+        ASSERT_EQ(Written(value), Expected(value)) << value;
+    }
+    // Decimal ties and their neighbours: six digits and a trailing 5.
+    for (int i = 0; i < 100000; ++i) {
+        const double tie = (static_cast<double>(rng() % 9000000 + 1000000) + 0.5) *
+                           std::pow(10.0, static_cast<int>(rng() % 30) - 15);
+        for (const double value :
+             {tie, std::nextafter(tie, 0.0), std::nextafter(tie, std::numeric_limits<double>::infinity())})
+            ASSERT_EQ(Written(value), Expected(value)) << value;
+    }
+}
+
+TEST(DoubleText, ShortBufferGivesLast)
+{
+    char text[8];
+    EXPECT_EQ(WriteDouble6(text, text + 4, -3.88973e-06), text + 4);
+}
