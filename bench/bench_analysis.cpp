@@ -6,12 +6,16 @@
 //   2. the engine alone on the same samples, already in memory, set up as the
 //      controller sets it up;
 //   3. corvane-batch on the plate (open, Average, Detect, Analyze, save), one job;
-//   4. corvane-batch with 2 jobs on two such plates,
-// and prints the figures, the ratios and corvane-batch's peak memory.
+//   4. corvane-batch with 2 jobs on two such plates;
+//   5. the same analysis in this process through the controller, phase by
+//      phase: open, the analysis steps (Average, Detect, Analyze), save;
+// and prints the figures (best of three rounds), the ratios and corvane-batch's
+// peak memory.
 // Usage: bench_analysis [folder]   (default: a folder in /tmp, removed at the end)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "CCorvaneControl.h"
 #include "CIRawDataReader.h"
 #include "CISettingsReader.h"
 #include "CMyotrace.h"
@@ -28,6 +33,7 @@
 #include "CPropAnalyzer.h"
 #include "CPropRecordPlate.h"
 #include "CPropRecording.h"
+#include "CUserInterface.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -39,13 +45,22 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-void Run(const std::string& command)
+// Runs command through the shell; returns the peak memory (KiB) of the
+// command and the processes it waited for.
+long Run(const std::string& command)
 {
-    const int status = std::system(command.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
         std::exit(1);
     }
+    return usage.ru_maxrss;
 }
 
 std::vector<std::string> RawFiles(const fs::path& dir)
@@ -169,11 +184,53 @@ double EngineOnly(const std::vector<std::string>& files, uint64_t& samples, uint
     return total;
 }
 
-long ChildPeakKiB()
+class CQuietInterface : public CUserInterface
 {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
+public:
+    std::string ChooseFileToOpen(const std::string&) override { return {}; }
+    std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
+    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+};
+
+struct Phases
+{
+    double open = 0.0;
+    double analysis = 0.0;
+    double save = 0.0;
+};
+
+// What corvane-batch does for each file, timed phase by phase.
+Phases ControllerPhases(const std::vector<std::string>& files)
+{
+    Phases phases;
+    for (const std::string& raw : files) {
+        CQuietInterface ui;
+        CControlOptions options;
+        options.Playback = false;
+        CCorvaneControl control(ui, options);
+        auto start = Clock::now();
+        if (!control.OpenRawDataFile(raw))
+            std::exit(1);
+        phases.open += Seconds(start);
+
+        start = Clock::now();
+        CPropAnalyzerControl request =
+            *static_cast<const CPropAnalyzerControl*>(control.GetProperty(typeid(CPropAnalyzerControl)));
+        request.SetStepState(StepAverage, StateOpen);
+        control.SetProperty(request);
+        control.WaitForAnalysis();
+        phases.analysis += Seconds(start);
+        if (!control.GetAnalysisError().empty())
+            std::exit(1);
+
+        start = Clock::now();
+        if (!control.SaveResults())
+            std::exit(1);
+        phases.save += Seconds(start);
+    }
+    return phases;
 }
 
 } // namespace
@@ -201,21 +258,35 @@ int main(int argc, char** argv)
     PlainRead(a, bytes); // warm the page cache
     const double read = PlainRead(a, bytes);
 
+    // The machine's other load shows as noise: each figure is the best of
+    // kRounds, the rounds interleaved so that all parts see the same machine.
+    constexpr int kRounds = 3;
     uint64_t samples = 0;
     uint64_t results = 0;
-    const double engine = EngineOnly(a, samples, results);
-
+    double engine = 1e9;
+    double one = 1e9;
+    double two = 1e9;
+    long peakKiB = 0;
+    Phases phases{1e9, 1e9, 1e9};
     const std::string batch = std::string(CORVANE_BATCH_EXE) + " -q";
-    auto start = Clock::now();
-    Run(batch + " --jobs 1" + Join(a) + " >/dev/null");
-    const double one = Seconds(start);
-    const long peakKiB = ChildPeakKiB();
-    Reset(a);
+    for (int round = 0; round < kRounds; ++round) {
+        engine = std::min(engine, EngineOnly(a, samples, results));
 
-    start = Clock::now();
-    Run(batch + " --jobs 2" + Join(both) + " >/dev/null");
-    const double two = Seconds(start);
-    Reset(both);
+        auto start = Clock::now();
+        peakKiB = std::max(peakKiB, Run(batch + " --jobs 1" + Join(a) + " >/dev/null"));
+        one = std::min(one, Seconds(start));
+        Reset(a);
+
+        start = Clock::now();
+        Run(batch + " --jobs 2" + Join(both) + " >/dev/null");
+        two = std::min(two, Seconds(start));
+        Reset(both);
+
+        const Phases p = ControllerPhases(a);
+        Reset(a);
+        if (p.open + p.analysis + p.save < phases.open + phases.analysis + phases.save)
+            phases = p;
+    }
 
     std::printf("plate: %zu raw data files, %.1f MB, %.1f M samples\n", a.size(), bytes / 1e6, samples / 1e6);
     std::printf("plain read of the raw files:      %7.3f s  (%.0f MB/s)\n", read, bytes / 1e6 / read);
@@ -226,6 +297,15 @@ int main(int argc, char** argv)
     std::printf("corvane-batch peak memory:        %7.1f MB\n", peakKiB / 1024.0);
     std::printf("corvane-batch, 2 jobs, 2 plates:  %7.3f s  throughput %.2f x one job\n", two,
                 (2.0 * one) / two);
+    const double inProcess = phases.open + phases.analysis + phases.save;
+    std::printf("the same through the controller:  %7.3f s  = %.2f x engine\n", inProcess,
+                inProcess / engine);
+    std::printf("  open (settings, results, index):%7.3f s\n", phases.open);
+    std::printf("  Average, Detect, Analyze:       %7.3f s  = %.2f x engine\n", phases.analysis,
+                phases.analysis / engine);
+    std::printf("  save (results and settings):    %7.3f s\n", phases.save);
+    std::printf("  all but the save:               %7.3f s  = %.2f x engine\n", phases.open + phases.analysis,
+                (phases.open + phases.analysis) / engine);
     if (!keep)
         fs::remove_all(root);
     return 0;

@@ -125,7 +125,7 @@ public:
         const std::size_t from = static_cast<std::size_t>(pos - m_WindowPos);
         if (from % 2 != 0 || m_WindowLength - from < bytes)
             return nullptr;
-        return m_Window.data() + from / 2;
+        return m_Window.get() + from / 2;
     }
 
     std::int64_t Size(bool refresh) override
@@ -163,19 +163,24 @@ private:
         if (rest >= 0 && static_cast<std::uint64_t>(rest) < size)
             size = static_cast<std::size_t>(rest); // no window beyond the end of a small file
         size = std::max(size, n);
-        m_Window.resize(std::max(m_Window.size(), (size + 1) / 2));
+        if (m_WindowWords < (size + 1) / 2) {
+            // Not cleared: only the bytes read into it are ever handed out.
+            m_WindowWords = (size + 1) / 2;
+            m_Window.reset(new std::uint16_t[m_WindowWords]);
+        }
         m_WindowPos = pos;
         m_WindowLength = m_Source->ReadAt(pos, WindowBytes(), size);
         return true;
     }
 
-    char* WindowBytes() { return reinterpret_cast<char*>(m_Window.data()); }
+    char* WindowBytes() { return reinterpret_cast<char*>(m_Window.get()); }
 
     static constexpr std::size_t kLargeWindow = 1 << 20;
     static constexpr std::size_t kSmallWindow = 1 << 16;
     std::unique_ptr<CByteSource> m_Source;
     // Held as 16-bit words so that samples can be handed out in place.
-    std::vector<std::uint16_t> m_Window;
+    std::unique_ptr<std::uint16_t[]> m_Window;
+    std::size_t m_WindowWords = 0;
     std::int64_t m_WindowPos = 0;
     std::size_t m_WindowLength = 0;
 };

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -83,6 +87,13 @@ void ShowProgress(const std::vector<std::unique_ptr<CBatchJob>>& jobs, const std
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Files are analysed one after another with allocations of the same sizes
+    // (sample rings, read windows, averages): keep freed memory for the next
+    // file rather than hand it back to the system and fault it in again.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
     CBatchOptions options;
     try {
         options = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc));
