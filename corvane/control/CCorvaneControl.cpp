@@ -21,6 +21,10 @@ constexpr auto kStopPollInterval = std::chrono::milliseconds(50);
 // Sent for a missing Na measurement: the smallest positive normalised double.
 constexpr double kMissingValue = std::numeric_limits<double>::min();
 constexpr enTask kAnalysisTask = TaskSeries;
+// The engine keeps the last 60 s of every channel; a longer averaging window
+// could never be filled, and its sums and averages would be sized from a
+// settings file alone.
+constexpr int64_t kMaxAverageTime = 60000000;
 
 bool FileExists(const std::string& path)
 {
@@ -471,9 +475,22 @@ void CCorvaneControl::StartAnalysis()
     StopPlayback();
     JoinAnalysis();
     SetStepState(StepAverage, StateOpen);
+    std::string refusal;
     {
         std::lock_guard lock(m_Mutex);
         m_AnalysisError.clear();
+        const int64_t window = m_Analyzer.GetFPAverageTime();
+        if (window <= 0 || window > kMaxAverageTime)
+            refusal = "The averaging interval of " + TimeToString(window) +
+                      " cannot be analysed: it must be longer than 0 and at most " +
+                      TimeToString(kMaxAverageTime) + ".";
+        m_AnalysisError = refusal;
+    }
+    if (!refusal.empty()) {
+        m_UI.ShowMessage(refusal);
+        for (int step : {StepAverage, StepDetect, StepAnalyze})
+            SetStepState(step, StateEnabled);
+        return;
     }
     m_EnginePass = true;
     m_AnalysisThread = std::thread(&CCorvaneControl::AnalysisThread, this);
@@ -493,16 +510,25 @@ void CCorvaneControl::AnalysisThread()
         std::lock_guard lock(m_Mutex);
         RunAnalyzeStep(kAnalysisTask);
     } catch (const CExcPvReader& e) {
-        m_EnginePass = false;
-        {
-            std::lock_guard lock(m_Mutex);
-            m_AnalysisError = e.GetMsg();
-        }
-        m_UI.ShowMessage(e.GetMsg());
-        for (int step : {StepAverage, StepDetect, StepAnalyze})
-            SetStepState(step, StateEnabled);
+        EndAnalysisWithError(e.GetMsg());
+    } catch (const std::exception& e) {
+        // Nothing may escape a thread; memory running out on a huge plate is
+        // the one way here.
+        EndAnalysisWithError(std::string("The analysis failed: ") + e.what());
     }
     m_EnginePass = false;
+}
+
+void CCorvaneControl::EndAnalysisWithError(const std::string& message)
+{
+    m_EnginePass = false;
+    {
+        std::lock_guard lock(m_Mutex);
+        m_AnalysisError = message;
+    }
+    m_UI.ShowMessage(message);
+    for (int step : {StepAverage, StepDetect, StepAnalyze})
+        SetStepState(step, StateEnabled);
 }
 
 void CCorvaneControl::InitResults()

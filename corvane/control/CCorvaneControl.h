@@ -129,6 +129,7 @@ private:
     void RunDetectStep(enTask task);
     void InitResults();
     void SetUpEngine();
+    void EndAnalysisWithError(const std::string& message);
     void SetAverageTimeRanges();
     void ForgetFile();
     void JoinPlayback();

@@ -200,3 +200,54 @@ TEST(ControllerOpen, FailuresAreReportedAndLeaveNoHalfOpenedFile)
         EXPECT_EQ(state.GetStepState(StepAverage), StateDisabled);
     }
 }
+
+// The averaging window sizes the engine's sums and every well's average; a
+// settings file may hold any value. Beyond the 60 s the engine keeps of each
+// channel nothing can be averaged: the analysis is refused, not attempted.
+TEST(ControllerAnalysis, AnAveragingWindowTheEngineCannotHoldIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        const char* averageTime; // as written in the settings file
+    };
+    const Case cases[] = {{"huge", "900000000000000000"}, {"over60s", "60000100"}, {"zero", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlateFolder plate(c.name, 7, 2, "0pM 1nM");
+        std::string settings = ReadAll(plate.SettingsPath());
+        const size_t at = settings.find("<FPAverageTime>");
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = settings.find("</FPAverageTime>", at);
+        settings.replace(at, end - at, std::string("<FPAverageTime>") + c.averageTime);
+        std::ofstream(plate.SettingsPath(), std::ios::trunc | std::ios::binary) << settings;
+
+        ScriptedUI ui;
+        CCorvaneControl control(ui, HeadlessOptions());
+        ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+        // The Average step as the batch front end requests it: the file's own intervals.
+        CPropAnalyzerControl request = Record<CPropAnalyzerControl>(control);
+        request.SetStepState(StepAverage, StateOpen);
+        control.SetProperty(request);
+        control.WaitForAnalysis();
+
+        const std::string error = control.GetAnalysisError();
+        EXPECT_EQ(error.rfind("The averaging interval of ", 0), 0u) << error;
+        const auto messages = ui.GetMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], error);
+        EXPECT_EQ(control.GetStepState(StepAverage), StateEnabled);
+        const CResults results = control.CopyResults();
+        for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r)
+            for (int well : results.GetWellIDs(TaskSeries, r))
+                EXPECT_TRUE(results.GetWellResults(TaskSeries, r, well)->FPfastDetectionTimes.empty());
+    }
+    // 60 s itself is still analysed.
+    PlateFolder plate("sixty", 7, 2, "0pM 1nM");
+    ScriptedUI ui;
+    CCorvaneControl control(ui, HeadlessOptions());
+    ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+    RunAnalysis(control, 50000, 60000000);
+    EXPECT_EQ(control.GetAnalysisError(), "");
+    EXPECT_TRUE(ui.GetMessages().empty());
+}
