@@ -21,10 +21,10 @@ constexpr auto kStopPollInterval = std::chrono::milliseconds(50);
 // Sent for a missing Na measurement: the smallest positive normalised double.
 constexpr double kMissingValue = std::numeric_limits<double>::min();
 constexpr enTask kAnalysisTask = TaskSeries;
-// The engine keeps the last 60 s of every channel; a longer averaging window
-// could never be filled, and its sums and averages would be sized from a
-// settings file alone.
-constexpr int64_t kMaxAverageTime = 60000000;
+// The engine keeps the last 60 s of every channel. A longer averaging window
+// or rise time could never be seen whole, and the engine's arrays for them
+// would be sized by a settings file alone.
+constexpr int64_t kMaxEngineTime = 60000000;
 
 bool FileExists(const std::string& path)
 {
@@ -479,11 +479,7 @@ void CCorvaneControl::StartAnalysis()
     {
         std::lock_guard lock(m_Mutex);
         m_AnalysisError.clear();
-        const int64_t window = m_Analyzer.GetFPAverageTime();
-        if (window <= 0 || window > kMaxAverageTime)
-            refusal = "The averaging interval of " + TimeToString(window) +
-                      " cannot be analysed: it must be longer than 0 and at most " +
-                      TimeToString(kMaxAverageTime) + ".";
+        refusal = CheckEngineIntervals();
         m_AnalysisError = refusal;
     }
     if (!refusal.empty()) {
@@ -517,6 +513,20 @@ void CCorvaneControl::AnalysisThread()
         EndAnalysisWithError(std::string("The analysis failed: ") + e.what());
     }
     m_EnginePass = false;
+}
+
+std::string CCorvaneControl::CheckEngineIntervals() const
+{
+    const int64_t window = m_Analyzer.GetFPAverageTime();
+    if (window <= 0 || window > kMaxEngineTime)
+        return "The averaging interval of " + TimeToString(window) +
+               " cannot be analysed: it must be longer than 0 and at most " + TimeToString(kMaxEngineTime) +
+               ".";
+    const int64_t riseTime = m_Analyzer.GetFPfastRiseTimeMax();
+    if (riseTime > kMaxEngineTime)
+        return "The maximum rise time of " + TimeToString(riseTime) +
+               " cannot be analysed: it must be at most " + TimeToString(kMaxEngineTime) + ".";
+    return {};
 }
 
 void CCorvaneControl::EndAnalysisWithError(const std::string& message)

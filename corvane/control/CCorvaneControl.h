@@ -129,6 +129,8 @@ private:
     void RunDetectStep(enTask task);
     void InitResults();
     void SetUpEngine();
+    // Why the analyzer's intervals cannot be analysed, or empty.
+    std::string CheckEngineIntervals() const;
     void EndAnalysisWithError(const std::string& message);
     void SetAverageTimeRanges();
     void ForgetFile();

@@ -201,25 +201,34 @@ TEST(ControllerOpen, FailuresAreReportedAndLeaveNoHalfOpenedFile)
     }
 }
 
-// The averaging window sizes the engine's sums and every well's average; a
-// settings file may hold any value. Beyond the 60 s the engine keeps of each
-// channel nothing can be averaged: the analysis is refused, not attempted.
+// The averaging window sizes the engine's sums and every well's average, the
+// maximum rise time the detector's window; a settings file may hold any value.
+// Beyond the 60 s the engine keeps of each channel the analysis is refused,
+// not attempted.
 TEST(ControllerAnalysis, AnAveragingWindowTheEngineCannotHoldIsRefused)
 {
     struct Case
     {
         const char* name;
-        const char* averageTime; // as written in the settings file
+        const char* element;
+        const char* value; // as written in the settings file
+        const char* message;
     };
-    const Case cases[] = {{"huge", "900000000000000000"}, {"over60s", "60000100"}, {"zero", "0"}};
+    const Case cases[] = {
+        {"huge", "FPAverageTime", "900000000000000000", "The averaging interval of "},
+        {"over60s", "FPAverageTime", "60000100", "The averaging interval of "},
+        {"zero", "FPAverageTime", "0", "The averaging interval of "},
+        {"risetime", "FPfastRiseTimeMax", "9000000000000", "The maximum rise time of "},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlateFolder plate(c.name, 7, 2, "0pM 1nM");
         std::string settings = ReadAll(plate.SettingsPath());
-        const size_t at = settings.find("<FPAverageTime>");
+        const std::string tag = std::string("<") + c.element + ">";
+        const size_t at = settings.find(tag);
         ASSERT_NE(at, std::string::npos);
-        const size_t end = settings.find("</FPAverageTime>", at);
-        settings.replace(at, end - at, std::string("<FPAverageTime>") + c.averageTime);
+        const size_t end = settings.find("</", at);
+        settings.replace(at, end - at, tag + c.value);
         std::ofstream(plate.SettingsPath(), std::ios::trunc | std::ios::binary) << settings;
 
         ScriptedUI ui;
@@ -232,7 +241,7 @@ TEST(ControllerAnalysis, AnAveragingWindowTheEngineCannotHoldIsRefused)
         control.WaitForAnalysis();
 
         const std::string error = control.GetAnalysisError();
-        EXPECT_EQ(error.rfind("The averaging interval of ", 0), 0u) << error;
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
         const auto messages = ui.GetMessages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0], error);
