@@ -7,27 +7,21 @@
 
 namespace {
 
-__extension__ typedef unsigned __int128 uint128; // GCC and Clang on 64-bit targets
-
-struct CPowers
-{
-    uint128 value[23];
-    constexpr CPowers() : value()
-    {
-        uint128 p = 1;
-        for (uint128& v : value) {
-            v = p;
-            p *= 10;
-        }
-    }
-};
-
-constexpr CPowers kPowers;
+// 10^0 to 10^22, every one exact in a double.
+constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxPower = 22;
 
 char* Slow(char* first, char* last, double value)
 {
     const auto result = std::to_chars(first, last, value, std::chars_format::general, 6);
     return result.ec == std::errc() ? result.ptr : last;
+}
+
+// a * 10^k, rounded once: the power is exact.
+double Scale(double a, int k)
+{
+    return k >= 0 ? a * kPowers[k] : a / kPowers[-k];
 }
 
 } // namespace
@@ -37,43 +31,31 @@ char* WriteDouble6(char* first, char* last, double value)
     // The longest text is "-1.23457e-308", 13 characters.
     if (last - first < 16)
         return Slow(first, last, value);
-    // value = mantissa * 2^power exactly, for normal numbers.
     const auto bits = std::bit_cast<uint64_t>(value);
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     if (biased == 0 || biased == 0x7FF)
         return Slow(first, last, value); // zero, subnormal, infinite, NaN
-    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    const int power = biased - 1075;
-    if (power >= 0)
-        return Slow(first, last, value); // 2^52 and more: far beyond six digits
+    const double a = std::bit_cast<double>(bits & ~(uint64_t{1} << 63));
 
-    // The decimal exponent x of |value|, or one less: |value| lies in
-    // [2^(e-1), 2^e) with e = biased - 1022, and (n * 78913) >> 18 is
-    // floor(n * log10(2)) for the exponents a double has.
+    // The decimal exponent x of a, or one less: a lies in [2^n, 2^(n+1)) with
+    // n = biased - 1023, and (n * 78913) >> 18 is floor(n * log10(2)) for the
+    // exponents a double has.
     int x = ((biased - 1023) * 78913) >> 18;
-    // m = |value| * 10^(5 - x), a six-digit integer part and the exact rest.
-    uint64_t m = 0;
-    uint128 rest = 0;
-    uint128 half = 0;
-    for (int attempt = 0;; ++attempt) {
-        const int k = 5 - x;
-        // mantissa < 2^53 and 10^22 < 2^74 keep the product below 2^127.
-        if (k < 0 || k > 22 || -power > 127)
-            return Slow(first, last, value);
-        const uint128 product = static_cast<uint128>(mantissa) * kPowers.value[k];
-        const int shift = -power;
-        const uint128 whole = product >> shift;
-        rest = product & ((uint128{1} << shift) - 1);
-        half = uint128{1} << (shift - 1);
-        if (whole < 1000000 || attempt > 0) {
-            m = static_cast<uint64_t>(whole);
-            break;
-        }
+    if (5 - x > kMaxPower || 4 - x < -kMaxPower)
+        return Slow(first, last, value);
+    double scaled = Scale(a, 5 - x);
+    if (scaled >= 1000000.0) {
         ++x;
+        scaled = Scale(a, 5 - x);
     }
-    if (rest == half)
-        return Slow(first, last, value); // an exact tie: to_chars decides
-    if (rest > half)
+    // scaled is below 10^7 and off a * 10^(5 - x) by at most half a unit in
+    // its last place, under 1e-9: only a value that close to a tie between
+    // two six-digit numbers could round the wrong way.
+    auto m = static_cast<uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(m);
+    if (fraction > 0.5 - 1e-9 && fraction < 0.5 + 1e-9)
+        return Slow(first, last, value);
+    if (fraction > 0.5)
         ++m;
     if (m == 1000000) {
         m = 100000;
@@ -82,43 +64,41 @@ char* WriteDouble6(char* first, char* last, double value)
     if (m < 100000 || m > 999999)
         return Slow(first, last, value);
 
-    char digits[6];
-    for (int i = 5; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + m % 10);
-        m /= 10;
-    }
+    // Every copy below has a fixed length, so that it compiles to a few moves;
+    // bytes past the text's end are scratch within the 16 the caller gave.
+    char digits[12] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+    const auto pair = [&digits](int at, uint64_t twoDigits) {
+        digits[at] = static_cast<char>('0' + twoDigits / 10);
+        digits[at + 1] = static_cast<char>('0' + twoDigits % 10);
+    };
+    pair(0, m / 10000);
+    pair(2, m / 100 % 100);
+    pair(4, m % 100);
     int kept = 6; // significant digits left once trailing zeros go
     while (kept > 1 && digits[kept - 1] == '0')
         --kept;
 
     char* out = first;
-    if (value < 0)
-        *out++ = '-';
+    *out = '-';
+    out += value < 0 ? 1 : 0;
     if (x >= -4 && x < 6) {
         if (x >= 0) {
-            std::memcpy(out, digits, static_cast<size_t>(x) + 1);
-            out += x + 1;
-            if (kept > x + 1) {
-                *out++ = '.';
-                std::memcpy(out, digits + x + 1, static_cast<size_t>(kept - x - 1));
-                out += kept - x - 1;
-            }
-        } else {
-            *out++ = '0';
-            *out++ = '.';
-            for (int i = 0; i < -x - 1; ++i)
-                *out++ = '0';
-            std::memcpy(out, digits, static_cast<size_t>(kept));
-            out += kept;
+            // x + 1 digits, then the point and the rest where there is a rest.
+            std::memcpy(out, digits, 8);
+            std::memcpy(out + x + 2, digits + x + 1, 5);
+            out[x + 1] = '.';
+            return out + (kept > x + 1 ? kept + 1 : x + 1);
         }
-        return out;
+        // "0." and -x - 1 zeros before the digits.
+        std::memcpy(out, "0.000", 5);
+        out += 1 - x;
+        std::memcpy(out, digits, 8);
+        return out + kept;
     }
-    *out++ = digits[0];
-    if (kept > 1) {
-        *out++ = '.';
-        std::memcpy(out, digits + 1, static_cast<size_t>(kept - 1));
-        out += kept - 1;
-    }
+    out[0] = digits[0];
+    out[1] = '.';
+    std::memcpy(out + 2, digits + 1, 5);
+    out += kept > 1 ? kept + 1 : 1;
     *out++ = 'e';
     *out++ = x < 0 ? '-' : '+';
     const int ax = x < 0 ? -x : x;
