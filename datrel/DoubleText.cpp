@@ -28,8 +28,9 @@ double Scale(double a, int k)
 
 char* WriteDouble6(char* first, char* last, double value)
 {
-    // The longest text is "-1.23457e-308", 13 characters.
-    if (last - first < 16)
+    // The longest text is "-1.23457e-308", 13 characters. The digits are
+    // stored as the bytes of an integer, in little-endian order.
+    if (std::endian::native != std::endian::little || last - first < 16)
         return Slow(first, last, value);
     const auto bits = std::bit_cast<uint64_t>(value);
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -64,19 +65,19 @@ char* WriteDouble6(char* first, char* last, double value)
     if (m < 100000 || m > 999999)
         return Slow(first, last, value);
 
-    // Every copy below has a fixed length, so that it compiles to a few moves;
-    // bytes past the text's end are scratch within the 16 the caller gave.
-    char digits[12] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
-    const auto pair = [&digits](int at, uint64_t twoDigits) {
-        digits[at] = static_cast<char>('0' + twoDigits / 10);
-        digits[at + 1] = static_cast<char>('0' + twoDigits % 10);
-    };
-    pair(0, m / 10000);
-    pair(2, m / 100 % 100);
-    pair(4, m % 100);
+    // The six digit characters in one register, the first in the lowest byte:
+    // each part of the text is then one store of fixed length, and no byte is
+    // read back from memory it was just written to. Bytes stored past the
+    // text's end are scratch within the 16 the caller gave.
+    const uint64_t high = m / 10000;
+    const uint64_t middle = m / 100 % 100;
+    const uint64_t low = m % 100;
+    const uint64_t digits = 0x303030303030u | (high / 10) | (high % 10) << 8 | (middle / 10) << 16 |
+                            (middle % 10) << 24 | (low / 10) << 32 | (low % 10) << 40;
     int kept = 6; // significant digits left once trailing zeros go
-    while (kept > 1 && digits[kept - 1] == '0')
+    while (kept > 1 && ((digits >> (8 * (kept - 1))) & 0xFF) == '0')
         --kept;
+    const auto store = [](char* at, uint64_t bytes) { std::memcpy(at, &bytes, 8); };
 
     char* out = first;
     *out = '-';
@@ -84,20 +85,20 @@ char* WriteDouble6(char* first, char* last, double value)
     if (x >= -4 && x < 6) {
         if (x >= 0) {
             // x + 1 digits, then the point and the rest where there is a rest.
-            std::memcpy(out, digits, 8);
-            std::memcpy(out + x + 2, digits + x + 1, 5);
+            store(out, digits);
+            store(out + x + 2, digits >> (8 * (x + 1)));
             out[x + 1] = '.';
             return out + (kept > x + 1 ? kept + 1 : x + 1);
         }
         // "0." and -x - 1 zeros before the digits.
-        std::memcpy(out, "0.000", 5);
+        store(out, 0x3030303030302E30u); // "0.000000"
         out += 1 - x;
-        std::memcpy(out, digits, 8);
+        store(out, digits);
         return out + kept;
     }
-    out[0] = digits[0];
+    out[0] = static_cast<char>(digits & 0xFF);
     out[1] = '.';
-    std::memcpy(out + 2, digits + 1, 5);
+    store(out + 2, digits >> 8);
     out += kept > 1 ? kept + 1 : 1;
     *out++ = 'e';
     *out++ = x < 0 ? '-' : '+';
