@@ -1,7 +1,5 @@
 #include "CRawDataField.h"
 
-#include "CStringParser.h"
-
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -57,10 +55,26 @@ CRawDataField::CRawDataField(const char* field, int width)
         std::size_t crlf = all.find("\r\n");
         m_Text.assign(all.substr(0, crlf));
     }
-    CStringParser parser(m_Text, "=:\r\n");
-    m_Values.reserve(static_cast<std::size_t>(parser.GetCount() > 1 ? parser.GetCount() - 1 : 0));
-    for (int i = 2; i <= parser.GetCount(); ++i)
-        m_Values.push_back(parser.GetAt(i));
+    // The tokens that CStringParser makes with these delimiters, without its
+    // copies: every segment header is parsed field by field.
+    constexpr std::string_view delimiters = "=:\r\n";
+    const std::string_view text(m_Text);
+    std::size_t pos = 0;
+    bool key = true;
+    for (;;) {
+        const std::size_t delimiter = text.find_first_of(delimiters, pos);
+        if (!key)
+            m_Values.emplace_back(
+                text.substr(pos, delimiter == std::string_view::npos ? delimiter : delimiter - pos));
+        key = false;
+        if (delimiter == std::string_view::npos)
+            break;
+        pos = text.find_first_not_of(delimiters, delimiter);
+        if (pos == std::string_view::npos) {
+            m_Values.emplace_back(); // the text ends with a delimiter
+            break;
+        }
+    }
 }
 
 bool CRawDataField::BeginsWith(std::string_view prefix) const
