@@ -21,6 +21,9 @@ bool CFileBuffer::Open(const std::string& path, const char* mode, char* errorTex
         }
         return false;
     }
+    if (!m_fileBuffer)
+        m_fileBuffer.reset(new char[kFileBufferSize]);
+    std::setvbuf(m_file, m_fileBuffer.get(), _IOFBF, kFileBufferSize);
     m_kind = Kind::File;
     m_consumed = 0;
     m_fileSize = UINT64_MAX;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // The byte stream under the XML archive: a buffered stdio file, or a block of
@@ -52,8 +53,14 @@ public:
 private:
     enum class Kind { None, File, MemoryIn, MemoryOut };
 
+    // stdio's own buffer is one block (4 KiB), and the archive hands over
+    // 4 KiB at a time: a results file of megabytes would take a system call
+    // per 4 KiB. Files get this larger buffer instead.
+    static constexpr size_t kFileBufferSize = 256 * 1024;
+
     std::string m_path;
     FILE* m_file = nullptr;
+    std::unique_ptr<char[]> m_fileBuffer; // outlives m_file's use of it
     Kind m_kind = Kind::None;
     uint64_t m_fileSize = UINT64_MAX; // of a file opened for reading, when known
     uint64_t m_consumed = 0;          // bytes read so far

@@ -169,20 +169,26 @@ TEST(XmlWriter, ReportsAStreamThatTakesNoBytes)
     EXPECT_EQ(ar.GetError(), XMLErrorWrite);
 }
 
+// The file buffers a quarter of a megabyte: a larger document meets the full
+// disk while it is written, a small one when the file is closed. Either way
+// Close() reports it, which is what the document writers check.
 TEST(XmlWriter, FullDiskShowsWhenTheFileIsClosed)
 {
-    CFileBuffer file;
-    char error[100] = "";
-    if (!file.Open("/dev/full", "wb", error))
-        GTEST_SKIP() << "/dev/full: " << error;
-    {
-        CXMLArchive ar(file, enXMLMode::Write);
-        for (int i = 0; i < 20000; ++i)
-            ar.BeginElement("v").WriteValue(i).EndElement();
-        ar.Flush();
-        EXPECT_EQ(ar.GetError(), XMLErrorWrite);
+    for (const int elements : {100000, 10}) {
+        SCOPED_TRACE(elements);
+        CFileBuffer file;
+        char error[100] = "";
+        if (!file.Open("/dev/full", "wb", error))
+            GTEST_SKIP() << "/dev/full: " << error;
+        {
+            CXMLArchive ar(file, enXMLMode::Write);
+            for (int i = 0; i < elements; ++i)
+                ar.BeginElement("v").WriteValue(i).EndElement();
+            ar.Flush();
+            EXPECT_EQ(ar.GetError(), elements > 1000 ? XMLErrorWrite : 0);
+        }
+        EXPECT_FALSE(file.Close());
     }
-    EXPECT_FALSE(file.Close());
 }
 
 TEST(XmlFile, WritesAndReadsAFile)
