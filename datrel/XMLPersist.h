@@ -122,3 +122,15 @@ template <class T> bool XMLLoadValueList(CXMLArchive& ar, std::vector<T>& values
         values = std::move(items);
     return complete;
 }
+
+// Reads a list of values of one kind, keeping only the items named `item`
+// whose text reads as T: `values` is cleared first and gets those in order.
+template <class T> void XMLLoadNamedValues(CXMLArchive& ar, const char* item, std::vector<T>& values)
+{
+    values.clear();
+    XMLLoadList(ar, [&](int) {
+        T value{};
+        if (ar.GetName() == item && ar.ReadValue(value))
+            values.push_back(value);
+    });
+}

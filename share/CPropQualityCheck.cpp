@@ -50,18 +50,6 @@ void SaveCheck(CXMLArchive& ar, const CQualityCheck& check, bool omitPerformed)
     ar.EndElement();
 }
 
-// Clears `values`, then appends each list item named `item`.
-template <class T> void LoadList(CXMLArchive& ar, const char* item, std::vector<T>& values)
-{
-    values.clear();
-    XMLLoadList(ar, [&](int) {
-        T value{};
-        if (ar.GetName() == item && ar.ReadValue(value)) {
-            values.push_back(value);
-        }
-    });
-}
-
 void LoadCheck(CXMLArchive& ar, CQualityCheck& check)
 {
     XMLLoadElement(ar, "QC", [&](const std::string& name) {
@@ -70,13 +58,13 @@ void LoadCheck(CXMLArchive& ar, CQualityCheck& check)
         } else if (name == "EnableQC") {
             ar.ReadValue(check.EnableQC);
         } else if (name == "QCPerformed") {
-            LoadList(ar, "CompoundID", check.QCPerformed);
+            XMLLoadNamedValues(ar, "CompoundID", check.QCPerformed);
         } else if (name == "CompoundName") {
             ar.ReadValue(check.CompoundName);
         } else if (name == "CompoundDose") {
             ar.ReadValue(check.CompoundDose);
         } else if (name == "Series") {
-            LoadList(ar, "Dose", check.Series);
+            XMLLoadNamedValues(ar, "Dose", check.Series);
         } else if (name == "CompoundStockDose") {
             ar.ReadValue(check.CompoundStockDose);
         } else if (name == "CompoundPlateID") {

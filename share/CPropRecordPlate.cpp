@@ -369,18 +369,6 @@ namespace {
 
 const char* const kElement = "PropertyRecordPlate";
 
-// Clears `values`, then appends each list item named `item`.
-template <class T> void LoadList(CXMLArchive& ar, const char* item, std::vector<T>& values)
-{
-    values.clear();
-    XMLLoadList(ar, [&](int) {
-        T value{};
-        if (ar.GetName() == item && ar.ReadValue(value)) {
-            values.push_back(value);
-        }
-    });
-}
-
 } // namespace
 
 void CPropRecordPlate::SaveWell(CXMLArchive& ar, const CPlateWell& well)
@@ -495,7 +483,7 @@ void CPropRecordPlate::LoadCompoundEntry(CXMLArchive& ar, CPlateCompound& compou
         } else if (name == "StockPlateRow") {
             ar.ReadValue(compound.StockPlateRow);
         } else if (name == "Wells") {
-            LoadList(ar, "WellID", compound.Wells);
+            XMLLoadNamedValues(ar, "WellID", compound.Wells);
         }
     });
 }
@@ -527,7 +515,7 @@ void CPropRecordPlate::Load(CXMLArchive& ar)
                 m_Wells.push_back(well);
             });
         } else if (name == "Series") {
-            LoadList(ar, "Dose", m_Series);
+            XMLLoadNamedValues(ar, "Dose", m_Series);
         } else if (name == "Layout") {
             if (ar.ReadValue(text)) {
                 m_Layout = StringToLayout(text);
@@ -586,7 +574,7 @@ void CPropRecordPlate::LoadCompound(CXMLArchive& ar)
         } else if (name == "Label") {
             ar.ReadValue(compound.Label);
         } else if (name == "Series") {
-            LoadList(ar, "Dose", m_Series);
+            XMLLoadNamedValues(ar, "Dose", m_Series);
         } else if (name == "Wells") {
             // The compound lists exactly the wells read, in the file's order
             // (state 1 is kept in this form).
