@@ -95,6 +95,19 @@ void CISettingsWriter::SetAnalyzerProperty(const CPropAnalyzer& property)
     m_pImpl->Analyzer = property;
 }
 
+void CISettingsWriter::SetFromReader(const CISettingsReader& reader)
+{
+    SetXmlFileHeader(*reader.GetXmlFileHeader());
+    SetControlProperty(*reader.GetControlProperty());
+    SetNotebookProperty(*reader.GetNotebookProperty());
+    SetRobotProperty(*reader.GetRobotProperty());
+    SetRecordPlateProperty(*reader.GetRecordPlateProperty());
+    SetQualityCheckProperty(*reader.GetQualityCheckProperty());
+    SetWashInProperty(*reader.GetWashInProperty());
+    SetRecordingProperty(*reader.GetRecordingProperty());
+    SetAnalyzerProperty(*reader.GetAnalyzerProperty());
+}
+
 void CISettingsWriter::WriteFile(const std::string& path, int compoundIndex)
 {
     CFileBuffer file;

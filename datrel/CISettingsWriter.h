@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "CISettingsReader.h"
 #include "CPropAnalyzer.h"
 #include "CPropControl.h"
 #include "CPropNotebook.h"
@@ -37,6 +38,10 @@ public:
     void SetWashInProperty(const CPropWashIn& property);
     void SetRecordingProperty(const CPropRecording& property);
     void SetAnalyzerProperty(const CPropAnalyzer& property);
+
+    // Takes the header and every section a reader holds, to write the
+    // document it read again; single sections may be replaced afterwards.
+    void SetFromReader(const CISettingsReader& reader);
 
     // Writes the document with the record plate restricted to one compound:
     // the compound at `compoundIndex`, or the first one for -1. The analyzer

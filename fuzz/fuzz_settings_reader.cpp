@@ -59,15 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reader.ReadMemory(data, size);
 
     CISettingsWriter writer;
-    writer.SetXmlFileHeader(*reader.GetXmlFileHeader());
-    writer.SetControlProperty(*reader.GetControlProperty());
-    writer.SetNotebookProperty(*reader.GetNotebookProperty());
-    writer.SetRobotProperty(*reader.GetRobotProperty());
-    writer.SetRecordPlateProperty(*reader.GetRecordPlateProperty());
-    writer.SetQualityCheckProperty(*reader.GetQualityCheckProperty());
-    writer.SetWashInProperty(*reader.GetWashInProperty());
-    writer.SetRecordingProperty(*reader.GetRecordingProperty());
-    writer.SetAnalyzerProperty(*reader.GetAnalyzerProperty());
+    writer.SetFromReader(reader);
     const std::string doc = writer.WriteMemory(-1);
     CISettingsReader again;
     again.ReadMemory(doc.data(), doc.size());

@@ -964,16 +964,9 @@ bool CCorvaneControl::SaveResults()
         results->SetXmlFileHeader(*m_Datrel.GetResultsReader()->GetXmlFileHeader());
         results->WriteFile(newResults, m_Results);
 
-        const CISettingsReader* read = m_Datrel.GetSettingsReader();
+        // The settings as read, with the analyzer record of this analysis.
         CISettingsWriter* settings = m_Datrel.GetSettingsWriter();
-        settings->SetXmlFileHeader(*read->GetXmlFileHeader());
-        settings->SetControlProperty(*read->GetControlProperty());
-        settings->SetNotebookProperty(*read->GetNotebookProperty());
-        settings->SetRecordPlateProperty(*read->GetRecordPlateProperty());
-        settings->SetRecordingProperty(*read->GetRecordingProperty());
-        settings->SetRobotProperty(*read->GetRobotProperty());
-        settings->SetQualityCheckProperty(*read->GetQualityCheckProperty());
-        settings->SetWashInProperty(*read->GetWashInProperty());
+        settings->SetFromReader(*m_Datrel.GetSettingsReader());
         CPropAnalyzer analyzer = m_Analyzer;
         analyzer.SetProgram(m_Options.ProgramName);
         analyzer.SetProgramVersion(m_Options.ProgramVersion);

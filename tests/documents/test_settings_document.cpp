@@ -142,14 +142,7 @@ TEST(SettingsDocument, ReadThenWriteGivesTheSameDocument)
     CISettingsReader reader;
     reader.ReadMemory(doc.data(), doc.size());
     CISettingsWriter writer;
-    writer.SetXmlFileHeader(*reader.GetXmlFileHeader());
-    writer.SetControlProperty(*reader.GetControlProperty());
-    writer.SetNotebookProperty(*reader.GetNotebookProperty());
-    writer.SetRobotProperty(*reader.GetRobotProperty());
-    writer.SetRecordPlateProperty(*reader.GetRecordPlateProperty());
-    writer.SetQualityCheckProperty(*reader.GetQualityCheckProperty());
-    writer.SetWashInProperty(*reader.GetWashInProperty());
-    writer.SetRecordingProperty(*reader.GetRecordingProperty());
+    writer.SetFromReader(reader);
     // The analyzer does not read its FPmax search window back; it is set
     // from the intervals when the analysis starts.
     CPropAnalyzer analyzer = *reader.GetAnalyzerProperty();
