@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "DocumentMutation.h"
 #include "ResultsSamples.h"
 
 namespace {
@@ -143,30 +144,10 @@ TEST(ResultsMalformed, EveryTruncationReadsWhatCameBefore)
 TEST(ResultsMalformed, RandomMutationsReadSafely)
 {
     const std::string good = WriteDocument(RichResults());
-    const char alphabet[] = "<>/\"=;-0123456789 &#xSize";
+    const std::string_view alphabet = "<>/\"=;-0123456789 &#xSize";
     std::mt19937 random(20261215);
     for (int round = 0; round < 3000; ++round) {
-        std::string doc = good;
-        const int edits = 1 + static_cast<int>(random() % 6);
-        for (int e = 0; e < edits; ++e) {
-            const size_t pos = random() % doc.size();
-            switch (random() % 4) {
-            case 0:
-                doc[pos] = static_cast<char>(random() % 256);
-                break;
-            case 1:
-                doc[pos] = alphabet[random() % (sizeof alphabet - 1)];
-                break;
-            case 2:
-                doc.erase(pos, 1 + random() % 16);
-                break;
-            default:
-                doc.insert(pos, doc.substr(random() % doc.size(), 1 + random() % 40));
-                break;
-            }
-            if (doc.empty())
-                doc = "<";
-        }
+        const std::string doc = MutateDocument(good, random, alphabet);
         SCOPED_TRACE("round " + std::to_string(round));
         CIResultsReader reader;
         ASSERT_NO_THROW(reader.ReadMemory(doc.data(), doc.size()));

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "CExcPvReader.h"
+#include "DocumentMutation.h"
 #include "ResultsSamples.h"
 #include "SettingsSamples.h"
 
@@ -265,30 +266,10 @@ TEST(SettingsDocument, FileRoundTripAndFailuresNameTheFile)
 TEST(SettingsMalformed, RandomMutationsReadSafely)
 {
     const std::string good = SettingsSample().Write(-1);
-    const char alphabet[] = "<>/\"=-0123456789 &#Size";
+    const std::string_view alphabet = "<>/\"=-0123456789 &#Size";
     std::mt19937 random(4242);
     for (int round = 0; round < 1500; ++round) {
-        std::string doc = good;
-        const int edits = 1 + static_cast<int>(random() % 6);
-        for (int e = 0; e < edits; ++e) {
-            const size_t pos = random() % doc.size();
-            switch (random() % 4) {
-            case 0:
-                doc[pos] = static_cast<char>(random() % 256);
-                break;
-            case 1:
-                doc[pos] = alphabet[random() % (sizeof alphabet - 1)];
-                break;
-            case 2:
-                doc.erase(pos, 1 + random() % 16);
-                break;
-            default:
-                doc.insert(pos, doc.substr(random() % doc.size(), 1 + random() % 40));
-                break;
-            }
-            if (doc.empty())
-                doc = "<";
-        }
+        const std::string doc = MutateDocument(good, random, alphabet);
         SCOPED_TRACE("round " + std::to_string(round));
         CISettingsReader reader;
         ASSERT_NO_THROW(reader.ReadMemory(doc.data(), doc.size()));
