@@ -152,30 +152,30 @@ bool CIniFile::WriteFile() const
     return !out.fail();
 }
 
-std::string CIniFile::GetValue(const std::string& section, const std::string& key,
-                               const std::string& defaultValue) const
+const std::string* CIniFile::FindValue(const std::string& section, const std::string& key) const
 {
     const int s = FindSection(section);
     if (s < 0)
-        return defaultValue;
+        return nullptr;
     const Section& sec = m_Sections[static_cast<std::size_t>(s)];
     const int k = FindKey(sec, key);
-    if (k < 0)
-        return defaultValue;
-    return sec.keys[static_cast<std::size_t>(k)].value;
+    return k < 0 ? nullptr : &sec.keys[static_cast<std::size_t>(k)].value;
+}
+
+std::string CIniFile::GetValue(const std::string& section, const std::string& key,
+                               const std::string& defaultValue) const
+{
+    const std::string* value = FindValue(section, key);
+    return value ? *value : defaultValue;
 }
 
 int CIniFile::GetValueInt(const std::string& section, const std::string& key, int defaultValue) const
 {
-    const int s = FindSection(section);
-    if (s < 0)
-        return defaultValue;
-    const Section& sec = m_Sections[static_cast<std::size_t>(s)];
-    const int k = FindKey(sec, key);
-    if (k < 0)
+    const std::string* found = FindValue(section, key);
+    if (!found)
         return defaultValue;
     // Like atoi, but without undefined behaviour on overflow.
-    const std::string& value = sec.keys[static_cast<std::size_t>(k)].value;
+    const std::string& value = *found;
     std::size_t i = 0;
     while (i < value.size() && (value[i] == ' ' || (value[i] >= '\t' && value[i] <= '\r')))
         ++i;

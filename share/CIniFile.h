@@ -71,6 +71,8 @@ private:
     bool NamesMatch(const std::string& a, const std::string& b) const;
     int FindSection(const std::string& name) const;
     int FindKey(const Section& section, const std::string& name) const;
+    // The value of key in section, or null when either is missing.
+    const std::string* FindValue(const std::string& section, const std::string& key) const;
 
     std::string m_Path;
     bool m_CaseInsensitive = true;
