@@ -101,10 +101,9 @@ void WritePlain(const std::string& path, std::int64_t bytes, const std::vector<c
     ::close(fd);
 }
 
-std::uint64_t ReadPlate(const std::string& path)
+// Every segment of every recording that the reader's well filter lets through.
+std::uint64_t ReadRecordings(CIRawDataReader& reader)
 {
-    CIRawDataReader reader;
-    reader.Open(path);
     std::uint64_t total = 0;
     for (int r = 0; r < kRecordings; ++r) {
         if (!reader.JumpToData("CompoundTest", r))
@@ -119,6 +118,13 @@ std::uint64_t ReadPlate(const std::string& path)
     return total;
 }
 
+std::uint64_t ReadPlate(const std::string& path)
+{
+    CIRawDataReader reader;
+    reader.Open(path);
+    return ReadRecordings(reader);
+}
+
 // One well at a time through the well filter, as the playback does.
 std::uint64_t ReadPlatePerWell(const std::string& path)
 {
@@ -127,16 +133,7 @@ std::uint64_t ReadPlatePerWell(const std::string& path)
     std::uint64_t total = 0;
     for (int w = 1; w <= kWells; ++w) {
         reader.SelectWellID(w);
-        for (int r = 0; r < kRecordings; ++r) {
-            if (!reader.JumpToData("CompoundTest", r))
-                continue;
-            int well;
-            std::int64_t from, to;
-            unsigned int count;
-            const std::uint16_t* data;
-            while (reader.ReadSegment(well, from, to, count, data))
-                total += count + data[count - 1];
-        }
+        total += ReadRecordings(reader);
     }
     return total;
 }
