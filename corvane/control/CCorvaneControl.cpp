@@ -480,12 +480,9 @@ void CCorvaneControl::StartAnalysis()
         std::lock_guard lock(m_Mutex);
         m_AnalysisError.clear();
         refusal = CheckEngineIntervals();
-        m_AnalysisError = refusal;
     }
     if (!refusal.empty()) {
-        m_UI.ShowMessage(refusal);
-        for (int step : {StepAverage, StepDetect, StepAnalyze})
-            SetStepState(step, StateEnabled);
+        EndAnalysisWithError(refusal);
         return;
     }
     m_EnginePass = true;
