@@ -488,10 +488,38 @@ void CPropRecordPlate::LoadCompoundEntry(CXMLArchive& ar, CPlateCompound& compou
     });
 }
 
+bool CPropRecordPlate::LoadPlateShape(CXMLArchive& ar, const std::string& name)
+{
+    std::string text;
+    if (name == "Layout") {
+        if (ar.ReadValue(text)) {
+            m_Layout = StringToLayout(text);
+            m_Geometry.Build(m_Layout);
+        }
+    } else if (name == "PlateID") {
+        if (ar.ReadValue(text)) {
+            m_PlateID = FirstChar(text);
+        }
+    } else if (name == "PipetMode") {
+        if (ar.ReadValue(text)) {
+            m_PipetMode = StringToPipetMode(text);
+        }
+    } else if (name == "PlateRows") {
+        ar.ReadValue(m_PlateRows);
+    } else if (name == "PlateColumns") {
+        ar.ReadValue(m_PlateColumns);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void CPropRecordPlate::Load(CXMLArchive& ar)
 {
     XMLLoadElement(ar, kElement, [&](const std::string& name) {
-        std::string text;
+        if (LoadPlateShape(ar, name)) {
+            return;
+        }
         if (name == "Compounds") {
             m_Compounds.clear();
             XMLLoadList(ar, [&](int) {
@@ -516,23 +544,6 @@ void CPropRecordPlate::Load(CXMLArchive& ar)
             });
         } else if (name == "Series") {
             XMLLoadNamedValues(ar, "Dose", m_Series);
-        } else if (name == "Layout") {
-            if (ar.ReadValue(text)) {
-                m_Layout = StringToLayout(text);
-                m_Geometry.Build(m_Layout);
-            }
-        } else if (name == "PlateID") {
-            if (ar.ReadValue(text)) {
-                m_PlateID = FirstChar(text);
-            }
-        } else if (name == "PipetMode") {
-            if (ar.ReadValue(text)) {
-                m_PipetMode = StringToPipetMode(text);
-            }
-        } else if (name == "PlateRows") {
-            ar.ReadValue(m_PlateRows);
-        } else if (name == "PlateColumns") {
-            ar.ReadValue(m_PlateColumns);
         } else if (name == "MaxVolume") {
             ar.ReadValue(m_MaxVolume);
         } else if (name == "MinWellsPerCompound") {
@@ -551,25 +562,10 @@ void CPropRecordPlate::LoadCompound(CXMLArchive& ar)
     m_Compounds.assign(1, CPlateCompound());
     CPlateCompound& compound = m_Compounds.front();
     XMLLoadElement(ar, kElement, [&](const std::string& name) {
-        std::string text;
-        if (name == "Layout") {
-            if (ar.ReadValue(text)) {
-                m_Layout = StringToLayout(text);
-                m_Geometry.Build(m_Layout);
-            }
-        } else if (name == "PlateID") {
-            if (ar.ReadValue(text)) {
-                m_PlateID = FirstChar(text);
-            }
-        } else if (name == "PlateRows") {
-            ar.ReadValue(m_PlateRows);
-        } else if (name == "PlateColumns") {
-            ar.ReadValue(m_PlateColumns);
-        } else if (name == "PipetMode") {
-            if (ar.ReadValue(text)) {
-                m_PipetMode = StringToPipetMode(text);
-            }
-        } else if (name == "CompoundID") {
+        if (LoadPlateShape(ar, name)) {
+            return;
+        }
+        if (name == "CompoundID") {
             ar.ReadValue(compound.CompoundID);
         } else if (name == "Label") {
             ar.ReadValue(compound.Label);

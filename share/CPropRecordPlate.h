@@ -135,6 +135,9 @@ private:
     static void SaveWell(CXMLArchive& ar, const CPlateWell& well);
     static void LoadWell(CXMLArchive& ar, CPlateWell& well);
     static void LoadCompoundEntry(CXMLArchive& ar, CPlateCompound& compound);
+    // Reads the plate's layout, ID, pipetting mode or grid size when `name` is
+    // one of them, as both document forms hold them; false for other names.
+    bool LoadPlateShape(CXMLArchive& ar, const std::string& name);
     const CPlateCompound* CompoundAt(int compoundIndex) const;
     std::vector<int32_t> UsableWellsOf(const CPlateCompound& compound) const;
 
