@@ -5,6 +5,7 @@
 #include "CExcPvReader.h"
 #include "CIResultsReader.h"
 #include "CIResultsWriter.h"
+#include "DocumentFailures.h"
 #include "ResultsSamples.h"
 
 TEST(ResultsDocument, WritesTheTreeInItsOrderOnOneLine)
@@ -271,25 +272,10 @@ TEST(ResultsDocument, OpenAndWriteFailuresNameTheFile)
     CIResultsReader reader;
     CIResultsWriter writer;
     const std::string missing = ScratchPath("no-such-folder/run.pvr");
-    struct Case
-    {
-        std::function<void()> action;
-        std::string message;
-    };
-    const Case cases[] = {
+    ExpectDocumentFailures({
         {[&] { reader.ReadFile(missing); }, "Could not open results file: " + missing},
         {[&] { writer.WriteFile(missing, CResults()); }, "Could not open results file: " + missing},
         // The device takes the open but no byte: the results are not on disk.
         {[&] { writer.WriteFile("/dev/full", RichResults()); }, "Could not write results file: /dev/full"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        try {
-            c.action();
-            ADD_FAILURE() << "no exception";
-        } catch (const CExcPvReader& e) {
-            EXPECT_EQ(e.GetCode(), -1);
-            EXPECT_EQ(e.GetMsg(), c.message);
-        }
-    }
+    });
 }

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "CExcPvReader.h"
+#include "DocumentFailures.h"
 #include "DocumentMutation.h"
 #include "ResultsSamples.h"
 #include "SettingsSamples.h"
@@ -239,26 +240,11 @@ TEST(SettingsDocument, FileRoundTripAndFailuresNameTheFile)
     EXPECT_EQ(reader.GetRecordPlateProperty()->GetCompounds().at(0).CompoundID, 2);
 
     const std::string missing = ScratchPath("no-such-folder/run.pvs");
-    struct Case
-    {
-        std::function<void()> action;
-        std::string message;
-    };
-    const Case cases[] = {
+    ExpectDocumentFailures({
         {[&] { reader.ReadFile(missing); }, "Could not open settings file: " + missing},
         {[&] { writer.WriteFile(missing); }, "Could not open settings file: " + missing},
         {[&] { writer.WriteFile("/dev/full", 0); }, "Could not write settings file: /dev/full"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        try {
-            c.action();
-            ADD_FAILURE() << "no exception";
-        } catch (const CExcPvReader& e) {
-            EXPECT_EQ(e.GetCode(), -1);
-            EXPECT_EQ(e.GetMsg(), c.message);
-        }
-    }
+    });
 }
 
 // Seeded random mutations of a written settings document: the reader never
