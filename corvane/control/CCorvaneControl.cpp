@@ -11,6 +11,7 @@
 #include "CNotifyEvent.h"
 #include "CNotifyResult.h"
 #include "CPath.h"
+#include "CPlateSave.h"
 #include "CPvExceptions.h"
 #include "PvGlobal.h"
 
@@ -25,12 +26,6 @@ constexpr enTask kAnalysisTask = TaskSeries;
 // or rise time could never be seen whole, and the engine's arrays for them
 // would be sized by a settings file alone.
 constexpr int64_t kMaxEngineTime = 60000000;
-
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::status(path, ec));
-}
 
 // Mean of the differences of consecutive times: (last - first) / (n - 1).
 int64_t MeanIsi(const std::vector<int64_t>& times)
@@ -917,84 +912,32 @@ void CCorvaneControl::ApplyCursorCorrection(const CPropCursorMoved& cursor)
 std::string CCorvaneControl::MakeBackupTitle(const std::string& drive, const std::string& directory,
                                              const std::string& title)
 {
-    std::string candidate = title;
-    while (FileExists(drive + directory + candidate + ".pvr")) {
-        const size_t n = candidate.size();
-        int digits = 0;
-        if (n >= 4) {
-            while (digits < 4 && std::isdigit(static_cast<unsigned char>(candidate[n - 4 + digits])))
-                ++digits;
-        }
-        if (n >= 9 && candidate.compare(n - 8, 4, "_old") == 0 && digits == 4) {
-            const int number = std::stoi(candidate.substr(n - 4)) + 1;
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%04d", number);
-            candidate = candidate.substr(0, n - 4) + buffer;
-        } else {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%04d", 1);
-            candidate += std::string("_old") + buffer;
-        }
-    }
-    return candidate;
+    return CPlateSave::MakeBackupTitle(drive + directory, title);
 }
 
 bool CCorvaneControl::SaveResults()
 {
     CWaitCursor wait(m_UI);
-    namespace fs = std::filesystem;
-
     std::lock_guard lock(m_Mutex);
-    const CPath split(m_AnalyzerControl.m_FilePath, false, false);
-    const std::string folder = split.GetDriveDirectory();
-    const std::string title = split.GetFileTitle();
-    const std::string resultsPath = folder + title + ".pvr";
-    const std::string settingsPath = folder + title + ".pvs";
-    // New files are written beside the old ones first, so that a failed write
-    // leaves the previous results and settings untouched.
-    const std::string newResults = resultsPath + ".new";
-    const std::string newSettings = settingsPath + ".new";
-    std::error_code ignored;
-
-    try {
-        CIResultsWriter* results = m_Datrel.GetResultsWriter();
-        results->SetXmlFileHeader(*m_Datrel.GetResultsReader()->GetXmlFileHeader());
-        results->WriteFile(newResults, m_Results);
-
-        // The settings as read, with the analyzer record of this analysis.
-        CISettingsWriter* settings = m_Datrel.GetSettingsWriter();
-        settings->SetFromReader(*m_Datrel.GetSettingsReader());
-        CPropAnalyzer analyzer = m_Analyzer;
-        analyzer.SetProgram(m_Options.ProgramName);
-        analyzer.SetProgramVersion(m_Options.ProgramVersion);
-        settings->SetAnalyzerProperty(analyzer);
-        settings->WriteFile(newSettings);
-    } catch (const CExcPvReader& e) {
-        fs::remove(newResults, ignored);
-        fs::remove(newSettings, ignored);
-        m_UI.ShowMessage("The results were not saved.\n" + e.GetMsg());
-        return false;
-    }
-
-    std::error_code ec;
-    std::string backupTitle;
-    if (FileExists(resultsPath)) {
-        backupTitle = MakeBackupTitle("", folder, title);
-        fs::rename(resultsPath, folder + backupTitle + ".pvr", ec);
-        if (!ec && FileExists(settingsPath)) {
-            fs::rename(settingsPath, folder + backupTitle + ".pvs", ec);
-            if (ec)
-                fs::rename(folder + backupTitle + ".pvr", resultsPath, ignored);
-        }
-    }
-    if (!ec)
-        fs::rename(newResults, resultsPath, ec);
-    if (!ec)
-        fs::rename(newSettings, settingsPath, ec);
-    if (ec) {
-        fs::remove(newResults, ignored);
-        fs::remove(newSettings, ignored);
-        m_UI.ShowMessage("The results were not saved.\n" + ec.message());
+    const std::string message = CPlateSave::Save(
+        m_AnalyzerControl.m_FilePath,
+        [&](CSafeFile& file, const std::string& path) {
+            CIResultsWriter* results = m_Datrel.GetResultsWriter();
+            results->SetXmlFileHeader(*m_Datrel.GetResultsReader()->GetXmlFileHeader());
+            results->WriteTemporary(file, path, m_Results);
+        },
+        [&](CSafeFile& file, const std::string& path) {
+            // The settings as read, with the analyzer record of this analysis.
+            CISettingsWriter* settings = m_Datrel.GetSettingsWriter();
+            settings->SetFromReader(*m_Datrel.GetSettingsReader());
+            CPropAnalyzer analyzer = m_Analyzer;
+            analyzer.SetProgram(m_Options.ProgramName);
+            analyzer.SetProgramVersion(m_Options.ProgramVersion);
+            settings->SetAnalyzerProperty(analyzer);
+            settings->WriteTemporary(file, path);
+        });
+    if (!message.empty()) {
+        m_UI.ShowMessage(message);
         return false;
     }
     return true;
