@@ -33,9 +33,13 @@ public:
     // Writes the summary workbook to `path` and each analysed well's workbook
     // next to it, named after the path with "-" and the well label added to
     // the file title ("/data/Summary.xls" gives "/data/Summary-B3.xls").
-    // Existing files are replaced. Reports nothing: a workbook that cannot be
-    // saved is skipped, cells whose data are missing stay empty, and nothing
-    // is written while results, analyzer settings or record plate are missing.
+    // The well label is reduced to letters, digits, "-" and "_" for the file
+    // name. Existing files are replaced, each whole or not at all. Cells
+    // whose data are missing stay empty, and nothing is written while
+    // results, analyzer settings or record plate are missing. Throws
+    // CExcPvReader (code -1) "Could not write workbook <path>: <cause>" when
+    // the summary cannot be written (then no well's workbook is written), or
+    // after the last well with one such line per workbook that failed.
     void ExportExcel(const std::string& path);
 
 private:
