@@ -78,6 +78,18 @@ CDoseSummary::Value Mean(const CResultsRecording& recording, enResponseType type
     return v;
 }
 
+bool AnyWellAnalysed(const CResults& results)
+{
+    for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r) {
+        for (int id : results.GetWellIDs(TaskSeries, r)) {
+            const CResultsWell* well = results.GetWellResults(TaskSeries, r, id);
+            if (well && well->AverageExist())
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool CBatchJob::Run()
@@ -126,6 +138,12 @@ bool CBatchJob::Run()
     m_Progress = 1000;
     if (!control.GetAnalysisError().empty())
         return false;
+    // Results without a single average would replace good ones with empty
+    // ones; a run that analysed nothing is a failure.
+    if (!AnyWellAnalysed(control.CopyResults())) {
+        m_Messages.push_back("No well could be analysed; the results were not saved.");
+        return false;
+    }
 
     if (!control.SaveResults())
         return false;

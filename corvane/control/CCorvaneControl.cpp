@@ -1,5 +1,9 @@
 #include "CCorvaneControl.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include "CPlateSave.h"
 #include "CPvExceptions.h"
 #include "PvGlobal.h"
+#include "SettingsCheck.h"
 
 namespace {
 
@@ -299,6 +304,11 @@ bool CCorvaneControl::OpenRawDataFile(const std::string& path)
     try {
         CISettingsReader* settings = m_Datrel.GetSettingsReader();
         settings->ReadFile(settingsPath);
+        // Default values in place of a missing record would be analysed and
+        // saved as if they had been read.
+        const std::string unusable = CheckSettingsForAnalysis(settingsPath, *settings);
+        if (!unusable.empty())
+            throw CExcPvReader(-1, unusable);
         CIRawDataReader* raw = m_Datrel.GetRawDataReader();
         raw->Open(path);
         const std::vector<std::string> tasks = raw->GetTasks();
@@ -370,8 +380,11 @@ void CCorvaneControl::SetAverageTimeRanges()
 {
     const int64_t pre = m_Analyzer.GetPreFPfastTime();
     const int64_t window = m_Analyzer.GetFPAverageTime();
-    m_UIFPAverage.SetXRange(-pre, window - pre);
-    m_UIFPOverlay.SetXRange(-pre, window - pre);
+    // Both come from the settings file: any value must give a range.
+    const int64_t start = SaturatedDifference(0, pre);
+    const int64_t end = SaturatedDifference(window, pre);
+    m_UIFPAverage.SetXRange(start, end);
+    m_UIFPOverlay.SetXRange(start, end);
 }
 
 // ---- Playback -----------------------------------------------------------------
@@ -509,6 +522,10 @@ void CCorvaneControl::AnalysisThread()
 
 std::string CCorvaneControl::CheckEngineIntervals() const
 {
+    const int64_t pre = m_Analyzer.GetPreFPfastTime();
+    if (pre < 0 || pre > kMaxEngineTime)
+        return "The pre-peak interval of " + TimeToString(pre) +
+               " cannot be analysed: it must be at least 0 and at most " + TimeToString(kMaxEngineTime) + ".";
     const int64_t window = m_Analyzer.GetFPAverageTime();
     if (window <= 0 || window > kMaxEngineTime)
         return "The averaging interval of " + TimeToString(window) +
@@ -518,7 +535,39 @@ std::string CCorvaneControl::CheckEngineIntervals() const
     if (riseTime > kMaxEngineTime)
         return "The maximum rise time of " + TimeToString(riseTime) +
                " cannot be analysed: it must be at most " + TimeToString(kMaxEngineTime) + ".";
+
+    // What the analysis holds at once, per well: the engine's 60 s ring of
+    // 16-bit samples, its running sums, and one average of doubles per
+    // recording. A tiny Tick is legal but may need more than the machine has.
+    const int64_t tick = m_Recording.GetTick();
+    if (tick > 0) {
+        const double samples = static_cast<double>(window) / static_cast<double>(tick);
+        const double wells = static_cast<double>(m_RecordPlate.GetUsableWells().size());
+        const double recordings = static_cast<double>(AnalysedRecordingCount());
+        const double need = wells * (2.0 * static_cast<double>(kMaxEngineTime) / static_cast<double>(tick) +
+                                     8.0 * samples * (recordings + 2.0));
+        // The memory of the machine, or the process's address-space limit.
+        double have =
+            static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            have = std::min(have, static_cast<double>(limit.rlim_cur));
+        if (have > 0.0 && need > have) {
+            char text[256];
+            std::snprintf(
+                text, sizeof text,
+                "The analysis cannot run: %.0f wells and %.0f recordings at a sampling interval (Tick) "
+                "of %s need about %.0f MB, more than the %.0f MB of this computer.",
+                wells, recordings, TimeToString(tick).c_str(), need / 1048576.0, have / 1048576.0);
+            return text;
+        }
+    }
     return {};
+}
+
+int CCorvaneControl::AnalysedRecordingCount() const
+{
+    return static_cast<int>(std::min(m_RecordPlate.GetSeries().size(), m_AnalyzerControl.m_Doses.size()));
 }
 
 void CCorvaneControl::EndAnalysisWithError(const std::string& message)
@@ -550,8 +599,11 @@ void CCorvaneControl::InitResults()
         }
     }
     // The plate's doses as they are: their texts cannot show every dose exactly.
-    m_Results.Init(compound, kAnalysisTask, TaskToString(kAnalysisTask), m_RecordPlate.GetSeries(), wells,
-                   labels);
+    // Doses beyond the recordings of the raw data file have nothing to
+    // analyse; a long series in the settings must not cost an average each.
+    std::vector<uint64_t> doses = m_RecordPlate.GetSeries();
+    doses.resize(static_cast<size_t>(AnalysedRecordingCount()));
+    m_Results.Init(compound, kAnalysisTask, TaskToString(kAnalysisTask), doses, wells, labels);
 }
 
 void CCorvaneControl::SetUpEngine()
@@ -967,20 +1019,11 @@ bool CCorvaneControl::ExportResults(const std::string& path)
 {
     CWaitCursor wait(m_UI);
     std::lock_guard lock(m_Mutex);
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const auto before = fs::last_write_time(path, ec);
-    const bool existed = !ec;
     try {
+        // Throws for every workbook that could not be written.
         m_Datrel.GetResultsExport()->ExportExcel(path);
     } catch (const CExcPvReader& e) {
         m_UI.ShowMessage(e.GetMsg());
-        return false;
-    }
-    // The export skips a workbook it cannot save; tell the user here.
-    const auto after = fs::last_write_time(path, ec);
-    if (ec || (existed && after == before)) {
-        m_UI.ShowMessage("The workbook could not be written: " + path);
         return false;
     }
     return true;

@@ -131,6 +131,9 @@ private:
     void SetUpEngine();
     // Why the analyzer's intervals cannot be analysed, or empty.
     std::string CheckEngineIntervals() const;
+    // Recordings the analysis fills: the plate's doses that the raw data
+    // file holds recordings for.
+    int AnalysedRecordingCount() const;
     void EndAnalysisWithError(const std::string& message);
     void SetAverageTimeRanges();
     void ForgetFile();
