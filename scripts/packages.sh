@@ -2,6 +2,10 @@
 # Runs apt-get as root, or through sudo otherwise; does nothing when all are there.
 
 corvane_packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgsf-1-dev libfreexl-dev"
+# The plot layer and the views (Qt 6, QCustomPlot built for Qt 6), and what their
+# tests and screenshots use: a virtual X server, ImageMagick, poppler, fonts.
+corvane_packages="$corvane_packages qt6-base-dev qt6-svg-dev libqcustomplot-dev libqcustomplot2.1-qt6"
+corvane_packages="$corvane_packages xvfb xauth x11-utils imagemagick poppler-utils fonts-dejavu-core"
 
 corvane_install_packages() {
     local missing=()
