@@ -939,6 +939,7 @@ bool CIOCompPlot::SaveAsMetafile(const std::string& path)
         svg.setOutputDevice(&file);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setResolution(96); // one user unit is one CSS pixel: opens at the plot's size
         svg.setTitle(ToQString(GetCaption()));
         RenderSvg(svg, size);
     }
@@ -969,19 +970,32 @@ void CIOCompPlot::RenderSvg(QPaintDevice& device, const QSize& size) const
         if (margin.isValid())
             painter.fillRect(margin, m_Background);
 
-    QList<QCPLayer*> hidden;
-    for (int i = 0; i < m_Plot->layerCount(); ++i) {
-        QCPLayer* layer = m_Plot->layer(i);
-        if (layer->name() != QLatin1String("axes") && layer->name() != QLatin1String("legend") &&
-            layer->visible()) {
-            layer->setVisible(false);
-            hidden.append(layer);
+    // Second pass: only the axes and the legend. The layout that holds the axes
+    // lies on the main layer with the data, so the data's plottables and
+    // annotations are hidden one by one.
+    QList<QCPLayerable*> hidden;
+    for (int i = 0; i < m_Plot->plottableCount(); ++i)
+        hidden.append(m_Plot->plottable(i));
+    for (int i = 0; i < m_Plot->itemCount(); ++i)
+        hidden.append(m_Plot->item(i));
+    for (const QString& name : {QStringLiteral("grid"), QStringLiteral("overlay")})
+        if (QCPLayer* layer = m_Plot->layer(name))
+            for (QCPLayerable* child : layer->children())
+                hidden.append(child);
+    QList<QCPLayerable*> restore;
+    for (QCPLayerable* layerable : hidden)
+        if (layerable->visible()) {
+            layerable->setVisible(false);
+            restore.append(layerable);
         }
-    }
+    QCPAxisRect* axisRect = m_Plot->axisRect();
+    const QBrush dataArea = axisRect->backgroundBrush();
+    axisRect->setBackground(QBrush(Qt::NoBrush));
     m_Plot->setBackground(QBrush(Qt::NoBrush));
     m_Plot->toPainter(&painter, size.width(), size.height());
     m_Plot->setBackground(QBrush(m_Background));
-    for (QCPLayer* layer : hidden)
-        layer->setVisible(true);
+    axisRect->setBackground(dataArea);
+    for (QCPLayerable* layerable : restore)
+        layerable->setVisible(true);
     painter.end();
 }
