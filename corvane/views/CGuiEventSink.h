@@ -35,7 +35,7 @@ public:
     using Delivery = std::function<void(const CNotifyEvent&)>;
 
     static constexpr int kStreamIntervalMs = 40;          // raw data at most 25 times a second
-    static constexpr int kSliceMs = 20;                   // longest stretch of deliveries without a break
+    static constexpr int kSliceMs = 10;                   // longest stretch of deliveries without a break
     static constexpr int64_t kMaxQueuedSamples = 1 << 21; // a worker waits above this
     static constexpr int kMaxWorkerWaitMs = 200;
 
