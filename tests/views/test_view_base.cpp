@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include "CNotifyEvent.h"
 #include "CPropAnalyzerControl.h"
 #include "CPvSubject.h"
+#include "CQtUserInterface.h"
 #include "CUserInterface.h"
 #include "CViewIOC.h"
 #include "PvGlobal.h"
@@ -354,6 +356,39 @@ private slots:
             QTest::mouseClick(plot->GetWidget(), Qt::LeftButton, {}, icon);
         }
         QCOMPARE(view.IconClicks, (std::vector<int>{2, 2}));
+    }
+
+    void copyPutsThePlotPictureOnTheClipboard()
+    {
+        FakeSubject subject;
+        FakeUI ui;
+        TestView view(&subject, ui, 1);
+        view.resize(400, 360);
+        view.InitialUpdate();
+        QApplication::clipboard()->clear();
+        view.RunCommand(CViewIOC::kCopyToClipboard);
+        const QImage image = QApplication::clipboard()->image();
+        QCOMPARE(image.size(), QSize(380, 300));
+    }
+
+    // The dialogs' filters in the form "Name|patterns|...||" become Qt's.
+    void dialogFiltersBecomeQtFilters()
+    {
+        struct Case
+        {
+            const char* Filter;
+            const char* Qt;
+        };
+        const Case cases[] = {
+            {"ASCII Export (*.txt)|*.txt|All Files (*.*)|*.*||", "ASCII Export (*.txt);;All Files (*.*)"},
+            {"Raw Data|*.pvd||", "Raw Data (*.pvd)"},
+            {"Pictures|*.svg;*.png||", "Pictures (*.svg *.png)"},
+            {"", ""},
+        };
+        for (const Case& c : cases)
+            QCOMPARE(CQtUserInterface::ToQtFilter(c.Filter), QString::fromLatin1(c.Qt));
+        QCOMPARE(CQtUserInterface::FilterExtension("PNG (*.png)"), QStringLiteral("png"));
+        QCOMPARE(CQtUserInterface::FilterExtension("All Files (*.*)"), QString());
     }
 
 private:
