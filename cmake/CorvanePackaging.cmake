@@ -6,13 +6,6 @@
 set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VENDOR "Corvane")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Analysis of cardiac field-potential recordings from multi-well plates")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Corvane detects the Na spike of every beat in field-potential recordings of\n"
-  "multi-well microelectrode plates, averages the field potential around the\n"
-  "spikes, measures Na amplitude, Na slope and QT interval and summarises them\n"
-  "per dose for drug-safety screening.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -36,6 +29,18 @@ endif()
 
 string(TOUPPER ${CORVANE_RUNTIME_COMPONENT} runtime)
 string(TOUPPER ${CORVANE_DEV_COMPONENT} dev)
+# The first line of each description is the package's summary.
+string(CONCAT CPACK_DEBIAN_${runtime}_DESCRIPTION
+  "Analysis of cardiac field-potential recordings from multi-well plates\n"
+  "Corvane detects the Na spike of every beat in field-potential recordings of\n"
+  "multi-well microelectrode plates, averages the field potential around the\n"
+  "spikes, measures Na amplitude, Na slope and QT interval and summarises them\n"
+  "per dose for drug-safety screening. The programs corvane, corvane-batch and\n"
+  "pvsynth and the libraries Datrel (file formats) and Myotrace (analysis engine).")
+string(CONCAT CPACK_DEBIAN_${dev}_DESCRIPTION
+  "Corvane's libraries Datrel and Myotrace: development files\n"
+  "Headers, the CMake package Corvane (find_package(Corvane COMPONENTS datrel\n"
+  "myotrace)) and the pkg-config modules corvane-datrel and corvane-myotrace.")
 set(CPACK_DEBIAN_${runtime}_PACKAGE_NAME corvane)
 set(CPACK_DEBIAN_${runtime}_FILE_NAME corvane_${PROJECT_VERSION}_${corvane_deb_arch}.deb)
 set(CPACK_DEBIAN_${runtime}_PACKAGE_GENERATE_SHLIBS ON)

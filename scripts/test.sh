@@ -30,7 +30,7 @@ cd "$build"
 corvane_ctest() {
     local log
     log=$(mktemp)
-    ctest --no-tests=error --output-on-failure -j "$(nproc)" | tee "$log"
+    ctest --no-tests=error --output-on-failure -j "$(nproc)" "$@" | tee "$log"
     if [ -n "${CI:-}" ] && grep -q '\*\*\*Skipped\|Not Run' "$log"; then
         echo "Some tests were skipped or not run."
         rm -f "$log"
@@ -44,4 +44,26 @@ corvane_ctest
 # local: once more under a decimal-comma locale and a time zone west of UTC by
 # three and a half hours, with summer time.
 echo "The tests again under LC_ALL=de_DE.UTF-8 and a local time zone"
-LC_ALL=de_DE.UTF-8 TZ='NST3:30NDT,M3.2.0,M11.1.0' corvane_ctest
+LC_ALL=de_DE.UTF-8 TZ='NST3:30NDT,M3.2.0,M11.1.0' corvane_ctest -LE install
+
+# CI only, as it changes the machine: the Debian package installs, runs and
+# removes cleanly.
+if [ -n "${CI:-}" ]; then
+    echo "The Debian package: install, run, remove"
+    rm -f corvane*.deb
+    cpack -G DEB
+    corvane_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./corvane_*.deb
+    files=$(dpkg-query -L corvane)
+    /usr/bin/corvane-batch --version
+    corvane_sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq corvane
+    if dpkg-query -W corvane >/dev/null 2>&1; then
+        echo "The package corvane is still known after its removal."
+        exit 1
+    fi
+    for f in $files; do
+        if [ -f "$f" ] || [ -L "$f" ]; then
+            echo "Left behind by the package: $f"
+            exit 1
+        fi
+    done
+fi
