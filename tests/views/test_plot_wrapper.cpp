@@ -131,6 +131,37 @@ private slots:
         QCOMPARE(plot.GetErrorUpper(plain, 0), 0.0);
     }
 
+    // Unknown channels, markers and points change nothing and never crash.
+    void unknownIndicesChangeNothing()
+    {
+        QWidget parent;
+        CIOCompPlot plot;
+        plot.Create(&parent, 1000, false);
+        const int channel = plot.AddChannel("FP", true, true, false);
+        plot.AddPoint(channel, 1.0, 2.0);
+        const int marker = plot.AddMarker(channel);
+        plot.SetMarker(marker, 4.0, "m");
+        for (int bad : {-1000, -1, 1, 2, 99}) {
+            plot.SetChannelColor(bad, Qt::green);
+            plot.SetChannelLineWidth(bad, 3.0);
+            plot.SetChannelCapacity(bad, 1);
+            plot.AddPointWithError(bad, 1.0, 1.0, 1.0);
+            QCOMPARE(plot.AddMarker(bad), -1);
+            plot.SetMarkerColor(bad == 1 ? marker + 1 : bad, Qt::green);
+            plot.SetMarker(bad == 1 ? marker + 1 : bad, 9.0, "x");
+            QCOMPARE(plot.GetPointCount(bad), 0);
+            QCOMPARE(plot.GetX(channel, bad), bad == 0 ? 1.0 : 0.0);
+            QCOMPARE(plot.GetChannelName(bad), std::string());
+            QVERIFY(!plot.IsStatusIcon(bad));
+        }
+        QCOMPARE(plot.GetChannelCount(), 1);
+        QCOMPARE(plot.GetPointCount(channel), 1);
+        QCOMPARE(plot.GetChannelColor(channel), QColor(Qt::black));
+        QCOMPARE(plot.GetMarkerX(marker), 4.0);
+        QCOMPARE(plot.GetMarkerLabel(marker), std::string("m"));
+        QCOMPARE(plot.GetMarkerCount(), 1);
+    }
+
     void aChannelKeepsItsNewestPointsUpToItsCapacity()
     {
         QWidget parent;
