@@ -114,7 +114,10 @@ void CViewIOC::OnPlotActivated(int childId)
 {
     if (GetPlotCount() < 2)
         return;
-    m_Maximised = m_Maximised == -1 ? childId - kFirstPlotId : -1;
+    // An index that names no plot any more (the plots were rebuilt with fewer
+    // recordings) counts as none maximised.
+    const bool maximised = m_Maximised >= 0 && m_Maximised < GetPlotCount();
+    m_Maximised = maximised ? -1 : childId - kFirstPlotId;
     Layout();
 }
 

@@ -298,6 +298,10 @@ private slots:
         QVERIFY(ui.Requests.empty());
         for (int i = 0; i < 3; ++i) // laid out as stacked plots
             QVERIFY(!view.GetPlot(i)->GetWidget()->isHidden());
+        // and a click maximises the clicked plot.
+        view.OnPlotActivated(1002);
+        QCOMPARE(view.GetMaximised(), 2);
+        QVERIFY(view.GetPlot(0)->GetWidget()->isHidden());
     }
 
     // An analysis step switches the plots' mouse tool off while it runs.
