@@ -19,8 +19,11 @@
 //
 // Streamed raw data is coalesced: while only raw data segments are waiting,
 // they are handed over at most 25 times a second, all that arrived meanwhile in
-// one go, so that a fast playback never floods the event loop. Any other event
-// is handed over at once, after the segments raised before it. A worker that
+// one go (sooner only while a backlog of over a million samples waits), so that
+// a fast playback never floods the event loop; the plots themselves repaint at
+// most 25 times a second. Any other event is handed over at once, after the
+// segments raised before it. Hand-overs run in slices of 10 ms with the event
+// loop turning in between, so that the window stays responsive. A worker that
 // raises raw data faster than the GUI takes it waits (a bounded time, so that
 // a GUI thread that waits for the worker cannot dead-lock with it) while more
 // than a few seconds of samples are queued.
