@@ -35,7 +35,8 @@ public:
     CPropResultsExport* m_pResultsExport = nullptr;
     const enTask m_Task = TaskSeries;
 
-    void Export(const std::string& path) const;
+    // Appends the text of every workbook that could not be saved to `failures`.
+    void Export(const std::string& path, std::vector<std::string>& failures) const;
 
 private:
     // The display text of each dose of the plate's series; empty for a dose
@@ -172,7 +173,7 @@ void CIResultsExport::CImpl::WriteAverages(CXlsSheet& sheet, const CPlateWell& w
     }
 }
 
-void CIResultsExport::CImpl::Export(const std::string& path) const
+void CIResultsExport::CImpl::Export(const std::string& path, std::vector<std::string>& failures) const
 {
     const int recordings = m_pResults->GetRecordingCount(m_Task);
     const int n = recordings + 2; // width of a response block with its gap
@@ -193,11 +194,11 @@ void CIResultsExport::CImpl::Export(const std::string& path) const
         std::string error;
         // Nothing is written beside a summary that cannot be written (a
         // device, a folder, a full disk).
-        if (!summary.Save(path, &error))
-            throw CExcPvReader(-1, error);
+        if (!summary.Save(path, &error)) {
+            failures.push_back(error);
+            return;
+        }
     }
-
-    std::string failures;
 
     for (const CPlateWell& well : m_pRecordPlate->GetWells()) {
         if (well.State != WellStateAnalysed) {
@@ -209,11 +210,10 @@ void CIResultsExport::CImpl::Export(const std::string& path) const
         WriteTimeStamps(*workbook.GetSheet("HB Time Stamps"), well, recordings, doses);
         WriteAverages(*workbook.GetSheet("Averages"), well, recordings, doses);
         std::string error;
-        if (!workbook.Save(WellWorkbookPath(path, well.Label), &error))
-            failures += (failures.empty() ? "" : "\n") + error;
+        if (!workbook.Save(WellWorkbookPath(path, well.Label), &error)) {
+            failures.push_back(error);
+        }
     }
-    if (!failures.empty())
-        throw CExcPvReader(-1, failures);
 }
 
 CIResultsExport::CIResultsExport() : m_pImpl(std::make_unique<CImpl>()) {}
@@ -242,8 +242,15 @@ void CIResultsExport::SetPropertyResultsExport(CPropResultsExport* settings)
 
 void CIResultsExport::ExportExcel(const std::string& path)
 {
+    std::vector<std::string> ignored;
+    ExportExcel(path, ignored);
+}
+
+void CIResultsExport::ExportExcel(const std::string& path, std::vector<std::string>& failures)
+{
     if (!m_pImpl->m_pResults || !m_pImpl->m_pAnalyzer || !m_pImpl->m_pRecordPlate) {
+        failures.push_back("Nothing to export: results, analyzer settings or record plate are missing.");
         return;
     }
-    m_pImpl->Export(path);
+    m_pImpl->Export(path, failures);
 }

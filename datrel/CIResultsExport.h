@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CResults;
 class CPropAnalyzer;
@@ -34,13 +35,16 @@ public:
     // next to it, named after the path with "-" and the well label added to
     // the file title ("/data/Summary.xls" gives "/data/Summary-B3.xls").
     // The well label is reduced to letters, digits, "-" and "_" for the file
-    // name. Existing files are replaced, each whole or not at all. Cells
-    // whose data are missing stay empty, and nothing is written while
-    // results, analyzer settings or record plate are missing. Throws
-    // CExcPvReader (code -1) "Could not write workbook <path>: <cause>" when
-    // the summary cannot be written (then no well's workbook is written), or
-    // after the last well with one such line per workbook that failed.
+    // name, so that no label leads out of the folder. Existing files are
+    // replaced, each whole or not at all (see CSafeFile). Reports nothing:
+    // cells whose data are missing stay empty, nothing is written while
+    // results, analyzer settings or record plate are missing, and no well's
+    // workbook is written when the summary could not be.
     void ExportExcel(const std::string& path);
+    // The same, telling why: appends one text "Could not write workbook
+    // <path>: <cause>" for every workbook that could not be saved (and one
+    // when results, settings or plate are missing).
+    void ExportExcel(const std::string& path, std::vector<std::string>& failures);
 
 private:
     class CImpl;

@@ -6,19 +6,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include "CExcPvReader.h"
 #include "CIniFile.h"
 #include "CNotifyEvent.h"
 #include "CNotifyResult.h"
 #include "CPath.h"
-#include "CPlateSave.h"
 #include "CPvExceptions.h"
 #include "PvGlobal.h"
-#include "SettingsCheck.h"
 
 namespace {
 
@@ -55,10 +51,6 @@ CCorvaneControl::CCorvaneControl(CUserInterface& ui, CControlOptions options)
     m_RecordPlate.SetDefaults(nullptr, SystemNotDefined);
     m_DlgIni.Fill(0);
     m_Analyzer.SetDefaults();
-    m_Datrel.GetResultsExport()->SetResults(&m_Results);
-    m_Datrel.GetResultsExport()->SetPropertyAnalyzer(&m_Analyzer);
-    m_Datrel.GetResultsExport()->SetPropertyResultsExport(&m_ResultsExport);
-    m_Datrel.GetResultsExport()->SetPropertyRecordPlate(&m_RecordPlate);
 }
 
 CCorvaneControl::~CCorvaneControl()
@@ -289,11 +281,6 @@ bool CCorvaneControl::OpenRawDataFile(const std::string& path)
     JoinPlayback();
     JoinAnalysis();
 
-    const CPath split(path, false, false);
-    const std::string base = split.GetDriveDirectory() + split.GetFileTitle();
-    const std::string settingsPath = base + ".pvs";
-    const std::string resultsPath = base + ".pvr";
-
     {
         std::lock_guard lock(m_Mutex);
         m_AnalyzerControl.m_FilePath = path;
@@ -302,53 +289,39 @@ bool CCorvaneControl::OpenRawDataFile(const std::string& path)
     SetStepState(StepOpenFile, StateStart);
 
     try {
-        CISettingsReader* settings = m_Datrel.GetSettingsReader();
-        settings->ReadFile(settingsPath);
-        // Default values in place of a missing record would be analysed and
-        // saved as if they had been read.
-        const std::string unusable = CheckSettingsForAnalysis(settingsPath, *settings);
-        if (!unusable.empty())
-            throw CExcPvReader(-1, unusable);
-        CIRawDataReader* raw = m_Datrel.GetRawDataReader();
-        raw->Open(path);
-        const std::vector<std::string> tasks = raw->GetTasks();
-        std::vector<int> wells;
-        if (!tasks.empty())
-            wells = raw->GetWellIDs(tasks.front());
-        // Read the results before anything is taken over, so that a failure
+        // Nothing is taken over before every file was read, so that a failure
         // leaves the controller without a half-opened file.
-        if (!tasks.empty() && !wells.empty())
-            m_Datrel.GetResultsReader()->ReadFile(resultsPath);
+        COpenedDocument document = m_Documents.Open(path);
 
         std::lock_guard lock(m_Mutex);
-        m_RecordPlate = *settings->GetRecordPlateProperty();
-        m_Recording = *settings->GetRecordingProperty();
-        m_QualityCheck = *settings->GetQualityCheckProperty();
-        m_Viability = *settings->GetViabilityProperty();
-        m_Analyzer = *settings->GetAnalyzerProperty();
-        m_Notebook = *settings->GetNotebookProperty();
-        m_Robot = *settings->GetRobotProperty();
-        m_WashIn = *settings->GetWashInProperty();
-        m_AnalyzerControl.m_CompoundName = settings->GetXmlFileHeader()->CompoundName;
-        m_AnalyzerControl.m_RecordingDate = settings->GetXmlFileHeader()->RecordingDateString;
-        m_AnalyzerControl.m_Tasks = tasks;
+        m_RecordPlate = document.RecordPlate;
+        m_Recording = document.Recording;
+        m_QualityCheck = document.QualityCheck;
+        m_Viability = document.Viability;
+        m_Analyzer = document.Analyzer;
+        m_Notebook = document.Notebook;
+        m_Robot = document.Robot;
+        m_WashIn = document.WashIn;
+        m_AnalyzerControl.m_CompoundName = document.CompoundName;
+        m_AnalyzerControl.m_RecordingDate = document.RecordingDate;
+        m_AnalyzerControl.m_Tasks = document.Tasks;
         m_AnalyzerControl.m_Wells.clear();
         m_AnalyzerControl.m_Doses.clear();
         m_AnalyzerControl.m_SelectedWell = -1;
         m_Results.Clear();
-        if (tasks.empty()) {
+        if (document.Tasks.empty()) {
             m_UI.ShowMessage("No recorded Tasks in the Raw Data File");
             return false;
         }
-        m_AnalyzerControl.m_CurrentTask = tasks.front();
-        if (wells.empty()) {
+        m_AnalyzerControl.m_CurrentTask = document.Tasks.front();
+        if (document.Wells.empty()) {
             m_UI.ShowMessage("No Wells for recorded Tasks in the Raw Data File");
             return false;
         }
-        m_AnalyzerControl.m_Wells = wells;
-        m_AnalyzerControl.m_SelectedWell = wells.front();
-        m_AnalyzerControl.m_Doses = raw->GetDoses(tasks.front(), wells.front());
-        m_Results = *m_Datrel.GetResultsReader()->GetResults();
+        m_AnalyzerControl.m_Wells = document.Wells;
+        m_AnalyzerControl.m_SelectedWell = document.Wells.front();
+        m_AnalyzerControl.m_Doses = document.Doses;
+        m_Results = std::move(document.Results);
 
         m_UIHeartBeat.SetXRange(0, m_Recording.GetRecordingTime());
         SetAverageTimeRanges();
@@ -438,7 +411,7 @@ void CCorvaneControl::PlaybackThread()
         well = m_AnalyzerControl.m_SelectedWell;
         tick = m_Recording.GetTick();
     }
-    CIRawDataReader* reader = m_Datrel.GetRawDataReader();
+    CIRawDataReader* reader = &m_Documents.RawData();
     try {
         reader->SelectWellID(well);
         for (int i = 0; i < static_cast<int>(doses.size()); ++i) {
@@ -557,7 +530,7 @@ std::string CCorvaneControl::CheckEngineIntervals() const
             std::snprintf(
                 text, sizeof text,
                 "The analysis cannot run: %.0f wells and %.0f recordings at a sampling interval (Tick) "
-                "of %s need about %.0f MB, more than the %.0f MB of this computer.",
+                "of %s need about %.0f MB, more than the %.0f MB available.",
                 wells, recordings, TimeToString(tick).c_str(), need / 1048576.0, have / 1048576.0);
             return text;
         }
@@ -641,7 +614,7 @@ void CCorvaneControl::RunAverageStep()
     SetStepState(StepAverage, StateStart);
 
     const std::string taskName = TaskToString(kAnalysisTask);
-    CIRawDataReader* reader = m_Datrel.GetRawDataReader();
+    CIRawDataReader* reader = &m_Documents.RawData();
     for (int i = 0; i < static_cast<int>(doses.size()); ++i) {
         {
             std::lock_guard lock(m_Mutex);
@@ -964,32 +937,27 @@ void CCorvaneControl::ApplyCursorCorrection(const CPropCursorMoved& cursor)
 std::string CCorvaneControl::MakeBackupTitle(const std::string& drive, const std::string& directory,
                                              const std::string& title)
 {
-    return CPlateSave::MakeBackupTitle(drive + directory, title);
+    return CDocumentHandler::MakeBackupTitle(drive, directory, title);
 }
 
 bool CCorvaneControl::SaveResults()
 {
     CWaitCursor wait(m_UI);
-    std::lock_guard lock(m_Mutex);
-    const std::string message = CPlateSave::Save(
-        m_AnalyzerControl.m_FilePath,
-        [&](CSafeFile& file, const std::string& path) {
-            CIResultsWriter* results = m_Datrel.GetResultsWriter();
-            results->SetXmlFileHeader(*m_Datrel.GetResultsReader()->GetXmlFileHeader());
-            results->WriteTemporary(file, path, m_Results);
-        },
-        [&](CSafeFile& file, const std::string& path) {
-            // The settings as read, with the analyzer record of this analysis.
-            CISettingsWriter* settings = m_Datrel.GetSettingsWriter();
-            settings->SetFromReader(*m_Datrel.GetSettingsReader());
-            CPropAnalyzer analyzer = m_Analyzer;
-            analyzer.SetProgram(m_Options.ProgramName);
-            analyzer.SetProgramVersion(m_Options.ProgramVersion);
-            settings->SetAnalyzerProperty(analyzer);
-            settings->WriteTemporary(file, path);
-        });
-    if (!message.empty()) {
-        m_UI.ShowMessage(message);
+    std::string path;
+    CResults results;
+    CPropAnalyzer analyzer;
+    {
+        std::lock_guard lock(m_Mutex);
+        path = m_AnalyzerControl.m_FilePath;
+        results = m_Results;
+        analyzer = m_Analyzer;
+    }
+    analyzer.SetProgram(m_Options.ProgramName);
+    analyzer.SetProgramVersion(m_Options.ProgramVersion);
+    try {
+        m_Documents.Save(path, results, analyzer);
+    } catch (const CExcPvReader& e) {
+        m_UI.ShowMessage("The results were not saved.\n" + e.GetMsg());
         return false;
     }
     return true;
@@ -1018,10 +986,19 @@ void CCorvaneControl::ExportResults()
 bool CCorvaneControl::ExportResults(const std::string& path)
 {
     CWaitCursor wait(m_UI);
-    std::lock_guard lock(m_Mutex);
+    CResults results;
+    CPropAnalyzer analyzer;
+    CPropResultsExport settings;
+    CPropRecordPlate plate;
+    {
+        std::lock_guard lock(m_Mutex);
+        results = m_Results;
+        analyzer = m_Analyzer;
+        settings = m_ResultsExport;
+        plate = m_RecordPlate;
+    }
     try {
-        // Throws for every workbook that could not be written.
-        m_Datrel.GetResultsExport()->ExportExcel(path);
+        m_Documents.ExportExcel(path, results, analyzer, settings, plate);
     } catch (const CExcPvReader& e) {
         m_UI.ShowMessage(e.GetMsg());
         return false;

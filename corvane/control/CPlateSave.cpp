@@ -112,14 +112,14 @@ std::string CPlateSave::Save(const std::string& rawDataPath, const Writer& write
     CFileLock lock;
     std::string error;
     if (!lock.Acquire(rawDataPath, lockWait, error))
-        return "The results were not saved.\n" + error;
+        return error;
 
     CSafeFile files[2];
     try {
         writeResults(files[0], targets[0]);
         writeSettings(files[1], targets[1]);
     } catch (const CExcPvReader& e) {
-        return "The results were not saved.\n" + e.GetMsg();
+        return e.GetMsg();
     }
 
     // Undoes the renames done so far, newest first.
@@ -147,7 +147,7 @@ std::string CPlateSave::Save(const std::string& rawDataPath, const Writer& write
             if (!RenameNoReplace(targets[i], backup + extensions[i])) {
                 error = "Could not keep " + targets[i] + " as " + backup + extensions[i] + ": " + Cause();
                 rollBack();
-                return "The results were not saved.\n" + error;
+                return error;
             }
             moved.push_back({targets[i], backup + extensions[i]});
         }
@@ -155,7 +155,7 @@ std::string CPlateSave::Save(const std::string& rawDataPath, const Writer& write
     for (int i = 0; i < 2; ++i) {
         if (!files[i].Commit(error)) {
             rollBack();
-            return "The results were not saved.\n" + error;
+            return error;
         }
         committed[i] = true;
     }

@@ -28,8 +28,8 @@ public:
     // How long a save waits for another save of the same plate.
     static constexpr std::chrono::seconds kLockWait{60};
 
-    // Empty on success, else the message for the user; nothing of the plate
-    // has changed then.
+    // Empty on success, else the cause for the user ("Could not write
+    // results file: <path>", ...); nothing of the plate has changed then.
     static std::string Save(const std::string& rawDataPath, const Writer& writeResults,
                             const Writer& writeSettings, std::chrono::milliseconds lockWait = kLockWait);
 

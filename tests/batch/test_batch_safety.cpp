@@ -49,6 +49,7 @@ struct Outcome
 struct ChildSetup
 {
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    rlim_t addressSpaceLimit = RLIM_INFINITY;
     int releaseFd = -1;      // the child waits until this pipe is closed
     int releaseWriteFd = -1; // the other end, closed in the child
 };
@@ -111,6 +112,10 @@ protected:
             if (setup.fileSizeLimit != RLIM_INFINITY) {
                 const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (setup.addressSpaceLimit != RLIM_INFINITY) {
+                const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
+                ::setrlimit(RLIMIT_AS, &limit);
             }
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -395,6 +400,24 @@ TEST_F(BatchSafety, AFileSizeLimitIsAWriteFailure)
     EXPECT_EQ(o.err, "corvane-batch: " + m_Raw +
                          ": The results were not saved. Could not write results file: " +
                          (Plate() / "synth.pvr").string() + "\n");
+    ExpectUnchanged(before);
+}
+
+// A legal Tick of 1 us would need more memory than the process may have: a
+// clear error before anything is allocated for it, the plate as before.
+TEST_F(BatchSafety, ATickBeyondTheMemoryFailsClearly)
+{
+    EditSettings([](std::string t) { return Replace(t, "<Tick>[^<]*</Tick>", "<Tick>1</Tick>"); });
+    const Files before = Snapshot();
+    ChildSetup setup;
+    setup.addressSpaceLimit = 400u << 20;
+    const Outcome o = Run(m_Raw + " -q -j 1", setup);
+    EXPECT_EQ(o.status, 1);
+    // 3 wells x (60 s of 2-byte samples + 5 averages of 600 ms in 8-byte values) = 432,000,000 bytes.
+    EXPECT_EQ(o.err,
+              "corvane-batch: " + m_Raw +
+                  ": The analysis cannot run: 3 wells and 3 recordings at a sampling interval (Tick) of 1 "
+                  "\xC2\xB5s need about 412 MB, more than the 400 MB available.\n");
     ExpectUnchanged(before);
 }
 

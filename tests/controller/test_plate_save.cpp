@@ -90,8 +90,7 @@ TEST_F(PlateSave, AFailureAfterTheBackupsMovesThemBack)
         fs::remove(file.GetTemporaryPath());
     };
     const std::string message = CPlateSave::Save(Raw(), Text("R1"), vanishing);
-    EXPECT_EQ(message, "The results were not saved.\nCould not write " + (m_Dir / "run.pvs").string() +
-                           ": No such file or directory");
+    EXPECT_EQ(message, "Could not write " + (m_Dir / "run.pvs").string() + ": No such file or directory");
     EXPECT_EQ(Folder(), before);
 }
 
@@ -104,7 +103,7 @@ TEST_F(PlateSave, AWriterFailureChangesNothing)
         throw CExcPvReader(-1, "Could not write settings file: " + path);
     };
     EXPECT_EQ(CPlateSave::Save(Raw(), Text("R1"), failing),
-              "The results were not saved.\nCould not write settings file: " + (m_Dir / "run.pvs").string());
+              "Could not write settings file: " + (m_Dir / "run.pvs").string());
     EXPECT_EQ(Folder(), before);
 }
 
@@ -118,7 +117,7 @@ TEST_F(PlateSave, ASecondSaveWaitsForTheLockOrFailsClearly)
         std::string error;
         ASSERT_TRUE(held.Acquire(Raw(), std::chrono::milliseconds(0), error)) << error;
         EXPECT_EQ(CPlateSave::Save(Raw(), Text("R1"), Text("S1"), std::chrono::milliseconds(100)),
-                  "The results were not saved.\nThe plate is being saved by another run: " + Raw());
+                  "The plate is being saved by another run: " + Raw());
         EXPECT_EQ(Folder(), before);
     }
     // Many saves at once on one plate: each keeps the previous pair.

@@ -9,10 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "CExcPvReader.h"
-
-#include <functional>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -370,44 +366,6 @@ TEST_F(ResultsExportTest, ExistingWorkbooksAreReplaced)
     EXPECT_EQ(Read("Summary-A1.xls").sheets.size(), 2u);
 }
 
-// Every workbook that cannot be written is reported; nothing is written
-// beside a summary that failed.
-TEST_F(ResultsExportTest, WorkbookFailuresAreReportedEachOne)
-{
-    auto expectThrow = [](const std::function<void()>& action, const std::string& message) {
-        try {
-            action();
-            ADD_FAILURE() << "no exception: " << message;
-        } catch (const CExcPvReader& e) {
-            EXPECT_EQ(e.GetCode(), -1);
-            EXPECT_EQ(e.GetMsg(), message);
-        }
-    };
-    const std::string missing = (m_dir / "missing" / "Summary.xls").string();
-    expectThrow([&] { m_export.ExportExcel(missing); },
-                "Could not write workbook " + missing + ": No such file or directory");
-    EXPECT_TRUE(FilesIn(m_dir).empty());
-
-    // The summary's name is taken by a folder: no well workbook either.
-    fs::create_directories(m_dir / "Taken.xls");
-    const std::string taken = (m_dir / "Taken.xls").string();
-    expectThrow([&] { m_export.ExportExcel(taken); },
-                "Could not write workbook " + taken + ": not a regular file");
-    EXPECT_EQ(FilesIn(m_dir), (std::set<std::string>{"Taken.xls"}));
-    EXPECT_TRUE(fs::is_directory(m_dir / "Taken.xls"));
-
-    // Two wells' names are taken: the others are written, both failures named.
-    fs::create_directories(m_dir / "Run-A3.xls");
-    fs::create_directories(m_dir / "Run-B3.xls");
-    const std::string run = (m_dir / "Run.xls").string();
-    expectThrow([&] { m_export.ExportExcel(run); },
-                "Could not write workbook " + (m_dir / "Run-A3.xls").string() + ": not a regular file\n" +
-                    "Could not write workbook " + (m_dir / "Run-B3.xls").string() + ": not a regular file");
-    EXPECT_EQ(FilesIn(m_dir), (std::set<std::string>{"Taken.xls", "Run.xls", "Run-A1.xls", "Run-A3.xls",
-                                                     "Run-B2.xls", "Run-B3.xls"}));
-    EXPECT_TRUE(fs::is_directory(m_dir / "Run-A3.xls"));
-}
-
 // Labels come from the settings document: a well workbook stays in the
 // summary's folder whatever its label holds.
 TEST_F(ResultsExportTest, WellLabelsCannotLeaveTheFolder)
@@ -421,6 +379,48 @@ TEST_F(ResultsExportTest, WellLabelsCannotLeaveTheFolder)
     EXPECT_EQ(FilesIn(m_dir), (std::set<std::string>{"out"}));
     EXPECT_EQ(FilesIn(m_dir / "out"), (std::set<std::string>{"S.xls", "S-_______escaped.xls",
                                                              "S-A3_____x.xls", "S-B2.xls", "S-B3.xls"}));
+}
+
+// Every workbook that cannot be written is listed; nothing is written beside
+// a summary that failed (a missing folder, a folder or a device in its place).
+TEST_F(ResultsExportTest, TheFailuresOfAnExportAreListed)
+{
+    std::vector<std::string> failures;
+    const std::string missing = (m_dir / "missing" / "Summary.xls").string();
+    m_export.ExportExcel(missing, failures);
+    EXPECT_EQ(failures, std::vector<std::string>{"Could not write workbook " + missing +
+                                                 ": No such file or directory"});
+    EXPECT_TRUE(FilesIn(m_dir).empty());
+
+    failures.clear();
+    fs::create_directories(m_dir / "Taken.xls");
+    const std::string taken = (m_dir / "Taken.xls").string();
+    m_export.ExportExcel(taken, failures);
+    EXPECT_EQ(failures,
+              std::vector<std::string>{"Could not write workbook " + taken + ": not a regular file"});
+    EXPECT_EQ(FilesIn(m_dir), (std::set<std::string>{"Taken.xls"}));
+    EXPECT_TRUE(fs::is_directory(m_dir / "Taken.xls"));
+
+    // Two wells' names are taken: the others are written, both failures named.
+    failures.clear();
+    fs::create_directories(m_dir / "Run-A3.xls");
+    fs::create_directories(m_dir / "Run-B3.xls");
+    m_export.ExportExcel((m_dir / "Run.xls").string(), failures);
+    EXPECT_EQ(failures,
+              (std::vector<std::string>{
+                  "Could not write workbook " + (m_dir / "Run-A3.xls").string() + ": not a regular file",
+                  "Could not write workbook " + (m_dir / "Run-B3.xls").string() + ": not a regular file"}));
+    EXPECT_EQ(FilesIn(m_dir), (std::set<std::string>{"Taken.xls", "Run.xls", "Run-A1.xls", "Run-A3.xls",
+                                                     "Run-B2.xls", "Run-B3.xls"}));
+
+    failures.clear();
+    m_export.ExportExcel((m_dir / "Fine.xls").string(), failures);
+    EXPECT_TRUE(failures.empty());
+
+    CIResultsExport incomplete;
+    incomplete.ExportExcel((m_dir / "Empty.xls").string(), failures);
+    EXPECT_EQ(failures, (std::vector<std::string>{
+                            "Nothing to export: results, analyzer settings or record plate are missing."}));
 }
 
 TEST_F(ResultsExportTest, NothingIsWrittenWithoutResultsAnalyzerOrPlate)
