@@ -315,14 +315,10 @@ bool CCorvaneControl::OpenRawDataFile(const std::string& path)
         return false;
     }
 
-    m_Records.Set(document.RecordPlate);
-    m_Records.Set(document.Recording);
-    m_Records.Set(document.QualityCheck);
-    m_Records.Set(document.Viability);
-    m_Records.Set(document.Analyzer);
-    m_Records.Set(document.Notebook);
-    m_Records.Set(document.Robot);
-    m_Records.Set(document.WashIn);
+    ForEachRecordType(CControlRecords(), [&]<class T>() {
+        if constexpr ((CRecordUse<T>::Value & RecordFromSettings) != 0)
+            m_Records.Set(std::get<T>(document.Settings));
+    });
     m_Records.Modify<CPropAnalyzerControl>([&](CPropAnalyzerControl& record) {
         record.m_CompoundName = document.CompoundName;
         record.m_RecordingDate = document.RecordingDate;
@@ -346,7 +342,7 @@ bool CCorvaneControl::OpenRawDataFile(const std::string& path)
         return false;
     }
 
-    const int64_t recordingTime = document.Recording.GetRecordingTime();
+    const int64_t recordingTime = std::get<CPropRecording>(document.Settings).GetRecordingTime();
     m_Records.Modify<CPropUIHeartBeat>([&](CPropUIHeartBeat& ui) { ui.SetXRange(0, recordingTime); });
     CAnalysisChain::SetAverageTimeRanges(m_Records);
 

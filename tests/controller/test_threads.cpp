@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <future>
 #include <map>
+#include <set>
 #include <thread>
 #include <tuple>
+#include <typeindex>
 
 #include "CIRawDataReader.h"
 #include "ControllerFixture.h"
@@ -482,4 +484,30 @@ TEST(ControllerRecords, EveryRecordIsHandedOutAndTakenBackAsTheViewsExpect)
     EXPECT_EQ(types, 19);
     EXPECT_EQ(control.GetProperty(typeid(CPvProperty)), nullptr);
     EXPECT_EQ(control.GetProperty(typeid(CResults)), nullptr);
+}
+
+// Opening a file takes the settings file's records and sets the working state,
+// the report settings and the plots' time ranges; it leaves the other records.
+TEST(ControllerRecords, OpeningAFileReplacesTheRecordsItReads)
+{
+    PlateFolder plate("records", 7, 2, "0pM 1nM");
+    ScriptedUI ui;
+    CCorvaneControl control(ui, HeadlessOptions());
+    std::map<std::type_index, std::shared_ptr<const void>> before;
+    ForEachRecordType(CControlRecords(), [&]<class T>() { before[typeid(T)] = control.GetRecord<T>(); });
+    ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+
+    const std::set<std::type_index> replaced = {
+        typeid(CPropRecordPlate),     typeid(CPropRecording),   typeid(CPropQualityCheck),
+        typeid(CPropViability),       typeid(CPropAnalyzer),    typeid(CPropNotebook),
+        typeid(CPropRobot),           typeid(CPropWashIn),      typeid(CPropReport),
+        typeid(CPropAnalyzerControl), typeid(CPropUIHeartBeat), typeid(CPropUIFPAverage),
+        typeid(CPropUIFPOverlay),
+    };
+    ForEachRecordType(CControlRecords(), [&]<class T>() {
+        const bool changed =
+            std::static_pointer_cast<const void>(control.GetRecord<T>()) != before[typeid(T)];
+        EXPECT_EQ(changed, replaced.count(typeid(T)) == 1) << typeid(T).name();
+    });
+    EXPECT_EQ(control.GetRecord<CPropRecording>()->GetTick(), 100);
 }
