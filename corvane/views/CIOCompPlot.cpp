@@ -796,10 +796,11 @@ QPoint CIOCompPlot::ToPixel(double x, double y) const
 int CIOCompPlot::HitAnnotation(const QPoint& pos) const
 {
     const double tolerance = m_Plot->selectionTolerance();
-    // The annotation added last lies on top.
+    // The annotation added last lies on top. Texts are not hit: a click on the
+    // caption is a click on the plot.
     for (int i = GetAnnotationCount() - 1; i >= 0; --i) {
         const Annotation& a = m_Annotations[i];
-        if (!a.Item->visible())
+        if (!a.Item->visible() || a.Kind == AnnotationText)
             continue;
         if (a.Kind == AnnotationImage) {
             auto* image = static_cast<QCPItemPixmap*>(a.Item);
