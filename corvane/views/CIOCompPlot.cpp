@@ -838,6 +838,10 @@ void CIOCompPlot::OnMouseMove(QMouseEvent* event)
     auto* line = static_cast<QCPItemStraightLine*>(m_Annotations[m_DragMarker].Item);
     line->point1->setCoords(x, 0.0);
     line->point2->setCoords(x, 1.0);
+    // The label goes along; the view sets its text when it learns the new place.
+    const int i = MarkerIndex(m_DragMarker);
+    if (i >= 0)
+        static_cast<QCPItemText*>(m_Annotations[m_MarkerLabels[i]].Item)->position->setCoords(x, 0.0);
     Changed();
     emit MarkerDragged(m_ChildId, m_DragMarker);
 }
