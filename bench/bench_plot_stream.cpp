@@ -43,13 +43,6 @@ constexpr uint16_t kAdZero = 32768;
 constexpr double kVoltPerStep = 0.1e-6; // 0.1 uV per AD step
 constexpr double kWindowSeconds = 10.0;
 
-// A segment that owns its samples, as the controller's events do.
-class Segment : public CEvtNewRawDataWell
-{
-public:
-    std::vector<uint16_t> Owned;
-};
-
 class NoSubject : public CPvSubject
 {
 public:
@@ -79,7 +72,7 @@ public:
     void OnNotify(const CNotifyEvent& event) override
     {
         CViewIOC::OnNotify(event);
-        const auto* segment = dynamic_cast<const Segment*>(&event);
+        const auto* segment = dynamic_cast<const CEvtNewRawDataWell*>(&event);
         if (!segment)
             return;
         CIOCompPlot* plot = GetPlot(segment->m_Recording);
@@ -87,7 +80,7 @@ public:
             return;
         plot->BeginBatch();
         int64_t t = segment->m_SegmentStart;
-        for (uint16_t sample : segment->Owned) {
+        for (uint16_t sample : segment->m_Samples) {
             const double y = (static_cast<double>(sample) - kAdZero) * kVoltPerStep;
             plot->AddPoint(0, static_cast<double>(t) * 1e-6, y * 1e6);
             t += segment->m_SampleInterval;
@@ -95,7 +88,7 @@ public:
         const double end = static_cast<double>(segment->m_SegmentEnd) * 1e-6;
         plot->SetXRange(std::max(0.0, end - kWindowSeconds), kWindowSeconds);
         plot->EndBatch();
-        Samples += static_cast<int64_t>(segment->Owned.size());
+        Samples += static_cast<int64_t>(segment->m_Samples.size());
     }
 
     int64_t Samples = 0;
@@ -207,9 +200,11 @@ Result Stream(int doses, int seconds, const std::function<void(const CNotifyEven
     std::thread worker([&] {
         for (int dose = 0; dose < doses; ++dose)
             for (int s = 0; s < segmentsPerDose; ++s) {
-                auto segment = std::make_shared<Segment>();
+                auto segment = std::make_shared<CEvtNewRawDataWell>();
                 const int64_t first = int64_t(s) * kSegmentSamples;
-                segment->Owned.assign(recording.begin() + first, recording.begin() + first + kSegmentSamples);
+                segment->m_Samples.assign(recording.begin() + first,
+                                          recording.begin() + first + kSegmentSamples);
+                segment->m_Count = kSegmentSamples;
                 segment->m_Recording = dose;
                 segment->m_SegmentStart = first * kTick;
                 segment->m_SegmentEnd = (first + kSegmentSamples - 1) * kTick;
@@ -265,8 +260,8 @@ int main(int argc, char** argv)
     const Result baseline = Stream(
         doses, seconds,
         [&](const CNotifyEvent& event) {
-            if (const auto* segment = dynamic_cast<const Segment*>(&event))
-                baselineSamples += static_cast<int64_t>(segment->Owned.size());
+            if (const auto* segment = dynamic_cast<const CEvtNewRawDataWell*>(&event))
+                baselineSamples += static_cast<int64_t>(segment->m_Samples.size());
         },
         [&] { return baselineSamples; });
     Print("sink alone", baseline, realSeconds);
