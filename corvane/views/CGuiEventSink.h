@@ -28,8 +28,10 @@
 // a GUI thread that waits for the worker cannot dead-lock with it) while more
 // than a few seconds of samples are queued.
 //
-// Construct and destroy on the GUI thread; stop the threads that raise events
-// before destroying it (events still queued then are dropped).
+// The program passes the controller's DeliverToObservers as the delivery and
+// hands the sink to SetEventSink. Construct and destroy on the GUI thread; stop
+// the threads that raise events before destroying it (events still queued then
+// are dropped).
 class CGuiEventSink : public QObject, public CEventSink
 {
     Q_OBJECT
