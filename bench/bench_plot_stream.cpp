@@ -6,8 +6,10 @@
 //
 // Prints samples delivered per second and the multiple of real time, the GUI
 // thread's busy share (its CPU time over the wall time), the longest stall of
-// the event loop (a 5 ms timer's longest gap beyond its period) and the peak
-// memory, first for the sink alone (delivery does nothing), then with the view.
+// the event loop (a 5 ms timer's longest gap beyond its period) with the most
+// CPU time the GUI thread spent between two ticks (on a loaded machine the
+// difference is time the thread waited for a core), and the peak memory; first
+// for the sink alone (delivery does nothing), then with the view.
 //
 //   bench_plot_stream [--doses N] [--seconds S]
 #include <sys/resource.h>
@@ -155,7 +157,8 @@ struct Result
     int64_t Samples = 0;
     uint64_t Drains = 0;
     uint64_t WorkerWaits = 0;
-    int StallsOver20 = 0; // stalls longer than 20 ms
+    int StallsOver20 = 0;     // stalls longer than 20 ms
+    double LongestBusyMs = 0; // the GUI thread's own work within the longest-working gap
 };
 
 // Streams every segment through a sink whose delivery is `deliver`, running the
@@ -172,6 +175,8 @@ Result Stream(int doses, int seconds, const std::function<void(const CNotifyEven
     // longest time the event loop did not get round.
     QElapsedTimer probeClock;
     double longestGap = 0;
+    double longestBusy = 0; // GUI thread CPU time within one gap
+    double cpuAtTick = ThreadCpuSeconds();
     int gapsOver20 = 0;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
@@ -180,6 +185,9 @@ Result Stream(int doses, int seconds, const std::function<void(const CNotifyEven
         const double gap = static_cast<double>(probeClock.nsecsElapsed()) * 1e-6;
         longestGap = std::max(longestGap, gap);
         gapsOver20 += gap > 25.0;
+        const double cpu = ThreadCpuSeconds();
+        longestBusy = std::max(longestBusy, (cpu - cpuAtTick) * 1e3);
+        cpuAtTick = cpu;
         probeClock.restart();
     });
 
@@ -220,6 +228,7 @@ Result Stream(int doses, int seconds, const std::function<void(const CNotifyEven
     probe.stop();
     result.LongestStallMs = std::max(0.0, longestGap - 5.0);
     result.StallsOver20 = gapsOver20;
+    result.LongestBusyMs = longestBusy;
     result.Samples = delivered();
     result.Drains = sink.GetStatistics().Drains;
     result.WorkerWaits = sink.GetStatistics().WorkerWaits;
@@ -228,11 +237,11 @@ Result Stream(int doses, int seconds, const std::function<void(const CNotifyEven
 
 void Print(const char* name, const Result& r, double realSeconds)
 {
-    std::printf("%-28s %12.0f samples/s  %7.1f x real time  GUI busy %5.1f %%  longest stall %6.1f ms (%d "
-                "over 20 ms)  "
-                "%6llu hand-overs  %5llu worker waits\n",
+    std::printf("%-22s %10.0f samples/s %7.1f x real time  GUI busy %5.1f %%  longest stall %5.1f ms "
+                "(GUI thread work between two ticks at most %4.1f ms; %d stalls over 20 ms)  %llu hand-overs "
+                " %llu worker waits\n",
                 name, static_cast<double>(r.Samples) / r.Wall, realSeconds / r.Wall,
-                100.0 * r.GuiCpu / r.Wall, r.LongestStallMs, r.StallsOver20,
+                100.0 * r.GuiCpu / r.Wall, r.LongestStallMs, r.LongestBusyMs, r.StallsOver20,
                 static_cast<unsigned long long>(r.Drains), static_cast<unsigned long long>(r.WorkerWaits));
 }
 
