@@ -10,7 +10,8 @@
 // error against the truth, the bias, and the Na amplitude error; then the cost of
 // the measurements on the pvsynth --big plate (96 wells, 8 doses).
 //
-// Usage: bench_qt_accuracy [--quick]   (--quick: one seed, fewer conditions)
+// Usage: bench_qt_accuracy [--quick] [--cases]   (--quick: one seed, fewer conditions;
+// --cases: list every error of the peak fit above 2 ms and every false QT)
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +35,8 @@ constexpr int64_t kAverage = 900000;
 constexpr int64_t kSearchBegin = 50000;
 constexpr int64_t kSearchEnd = kAverage - kPrePeak;
 
+bool g_listCases = false; // --cases: list the peak fit's errors above 2 ms and false QTs
+
 struct CCondition
 {
     const char* shape;
@@ -51,6 +54,8 @@ struct CMeasured
     std::vector<double> average;
     std::vector<int64_t> detections;
     int64_t tick = 0;
+    int averagedBeats = 0;
+    std::vector<double> allBeats; // mean of the windows around every detection
 };
 
 struct CCollector
@@ -58,6 +63,7 @@ struct CCollector
     std::vector<int> ids;
     std::vector<std::vector<int64_t>> detections;
     std::vector<std::vector<double>> averages;
+    std::vector<int> counts;
 
     size_t Slot(int id) const
     {
@@ -70,8 +76,10 @@ void OnResult(void* user, const CNotifyResult& result)
     auto* c = static_cast<CCollector*>(user);
     if (const auto* peak = dynamic_cast<const CResFPfast*>(&result))
         c->detections[c->Slot(peak->GetChID())].push_back(peak->GetTime());
-    else if (const auto* ave = dynamic_cast<const CResFPAve*>(&result))
+    else if (const auto* ave = dynamic_cast<const CResFPAve*>(&result)) {
         c->averages[c->Slot(ave->GetChID())] = ave->GetData();
+        c->counts[c->Slot(ave->GetChID())] = ave->GetCount();
+    }
 }
 
 // Generates one plate and runs the engine over every dose, as the controller does.
@@ -106,15 +114,19 @@ std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells)
     std::vector<double> volts(static_cast<size_t>(block));
     std::vector<uint16_t> samples(static_cast<size_t>(block));
     std::vector<CMeasured> out;
+    std::vector<std::vector<uint16_t>> raw(specs.size(), std::vector<uint16_t>(static_cast<size_t>(n)));
     for (size_t d = 0; d < settings.dosesPm.size(); ++d) {
         engine.Reset();
         collector.detections.assign(specs.size(), {});
         collector.averages.assign(specs.size(), {});
+        collector.counts.assign(specs.size(), 0);
         for (int64_t first = 0; first < n; first += block) {
             const auto count = static_cast<size_t>(std::min(block, n - first));
             for (size_t w = 0; w < specs.size(); ++w) {
                 plate.Well(w).Render(d, first, count, volts.data());
                 quantizer.Convert(volts.data(), count, samples.data());
+                std::copy(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(count),
+                          raw[w].begin() + first);
                 engine.NewRawData(specs[w].wellID, samples.data(), static_cast<int>(count));
             }
         }
@@ -125,6 +137,20 @@ std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells)
             m.average = std::move(collector.averages[w]);
             m.detections = std::move(collector.detections[w]);
             m.tick = tick;
+            m.averagedBeats = collector.counts[w];
+            const int64_t pre = kPrePeak / tick, len = kAverage / tick;
+            m.allBeats.assign(static_cast<size_t>(len), 0.0);
+            int k = 0;
+            for (int64_t t : m.detections) {
+                const int64_t f = t / tick - pre;
+                if (f < 0 || f + len > n)
+                    continue;
+                for (int64_t i = 0; i < len; ++i)
+                    m.allBeats[static_cast<size_t>(i)] += raw[w][static_cast<size_t>(f + i)];
+                ++k;
+            }
+            for (double& x : m.allBeats)
+                x = k > 0 ? (x / k - quantizer.adZero) * quantizer.voltPerADStep : 0.0;
             out.push_back(std::move(m));
         }
     }
@@ -160,6 +186,17 @@ struct CTally
             ++over2ms;
     }
 
+    void Merge(const CTally& o)
+    {
+        cases += o.cases;
+        found += o.found;
+        wrongType += o.wrongType;
+        over2ms += o.over2ms;
+        sumAbs += o.sumAbs;
+        sumErr += o.sumErr;
+        maxAbs = std::max(maxAbs, o.maxAbs);
+    }
+
     std::string Text(bool tWave) const
     {
         char buf[160];
@@ -182,8 +219,18 @@ struct CNaTally
     double maxRel = 0.0;
 };
 
-void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CNaTally& na, int& averaged,
-                  int& total)
+// Besides the two methods on the engine's average: the peak fit on an average
+// of every detected beat, and how many of the detected beats the engine's
+// average holds.
+struct CExtra
+{
+    CTally fitAllBeats;
+    long detected = 0;
+    long averagedBeats = 0;
+};
+
+void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExtra& extra, CNaTally& na,
+                  int& averaged, int& total)
 {
     const bool tWave = c.tWave != enSynthTWave::None;
     const CFPmaxFit fitter;
@@ -213,6 +260,21 @@ void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CNaT
             const CFPmaxFitResult r = fitter.Measure(m.average, m.tick, kPrePeak, kSearchBegin, kSearchEnd,
                                                      CFPmaxFit::NextBeat(m.detections));
             fit.Add(tWave, r.extremum, m.truth);
+            extra.fitAllBeats.Add(tWave,
+                                  fitter
+                                      .Measure(m.allBeats, m.tick, kPrePeak, kSearchBegin, kSearchEnd,
+                                               CFPmaxFit::NextBeat(m.detections))
+                                      .extremum,
+                                  m.truth);
+            extra.detected += static_cast<long>(m.detections.size());
+            extra.averagedBeats += m.averagedBeats;
+            if (g_listCases && r.extremum.found &&
+                (!tWave || std::abs(r.extremum.time - m.truth.fpdUs) > 2000))
+                std::printf(
+                    "    seed %d, %s: QT %.2f ms, truth %.2f ms, amplitude %.1f uV, SNR %.1f, width %.0f ms, "
+                    "%zu beats, search end %.0f ms\n",
+                    seed, tWave ? "error" : "flat", r.extremum.time / 1000.0, m.truth.fpdUs / 1000.0,
+                    r.amplitude * 1e6, r.snr, r.width / 1000.0, m.detections.size(), r.searchEnd / 1000.0);
         }
     }
 }
@@ -246,12 +308,17 @@ void BigPlate()
             continue;
         ++averaged;
         old.Add(true, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, kSearchEnd), m.truth);
-        fit.Add(true,
-                fitter
-                    .Measure(m.average, m.tick, kPrePeak, kSearchBegin, kSearchEnd,
-                             CFPmaxFit::NextBeat(m.detections))
-                    .extremum,
-                m.truth);
+        const CFPmaxFitResult r = fitter.Measure(m.average, m.tick, kPrePeak, kSearchBegin, kSearchEnd,
+                                                 CFPmaxFit::NextBeat(m.detections));
+        fit.Add(true, r.extremum, m.truth);
+        if (g_listCases && (!r.extremum.found || std::abs(r.extremum.time - m.truth.fpdUs) > 2000))
+            std::printf("    big plate: QT %s %.2f ms, truth %.2f ms (T %.1f uV, half width %.0f ms), "
+                        "amplitude %.1f uV, "
+                        "SNR %.1f, width %.0f ms, %zu beats (period %.0f ms), search end %.0f ms\n",
+                        r.extremum.found ? "" : "not found,", r.extremum.time / 1000.0,
+                        m.truth.fpdUs / 1000.0, m.truth.tWaveExtremumV * 1e6, m.truth.tHalfWidthUs / 1000.0,
+                        r.amplitude * 1e6, r.snr, r.width / 1000.0, m.detections.size(),
+                        m.truth.beatPeriodUs / 1000.0, r.searchEnd / 1000.0);
     }
     std::printf("\npvsynth --big plate (%zu well-doses, %d averaged; mixed noise 2-6 uV, 900 ms average):\n",
                 all.size(), averaged);
@@ -292,7 +359,11 @@ void BigPlate()
 
 int main(int argc, char** argv)
 {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    bool quick = false;
+    for (int i = 1; i < argc; ++i) {
+        quick = quick || std::strcmp(argv[i], "--quick") == 0;
+        g_listCases = g_listCases || std::strcmp(argv[i], "--cases") == 0;
+    }
     const int seeds = quick ? 1 : 3;
     std::vector<CCondition> conditions;
     const double noises[] = {0.0, 2.0, 5.0, 10.0, 20.0};
@@ -327,16 +398,25 @@ int main(int argc, char** argv)
     int withT = 0, withTFound = 0, over2 = 0;
     double worst = 0.0, worstMean = 0.0;
     int notAveraged = 0;
+    CTally allFit, allFitAllBeats, upTo10Fit;
+    CExtra extra;
     for (const CCondition& c : conditions) {
         CTally old, fit;
+        CExtra conditionExtra;
         int averaged = 0, total = 0;
-        RunCondition(c, seeds, old, fit, na, averaged, total);
+        RunCondition(c, seeds, old, fit, conditionExtra, na, averaged, total);
+        extra.detected += conditionExtra.detected;
+        extra.averagedBeats += conditionExtra.averagedBeats;
         notAveraged += total - averaged;
         const bool tWave = c.tWave != enSynthTWave::None;
         if (tWave) {
             std::printf("| %s | %lld kHz | %g | %s | %s |\n", c.shape,
                         static_cast<long long>(c.rateHz / 1000), c.noiseUv, old.Text(true).c_str(),
                         fit.Text(true).c_str());
+            allFit.Merge(fit);
+            allFitAllBeats.Merge(conditionExtra.fitAllBeats);
+            if (c.noiseUv <= 10.0 && c.widthFactor == 1.0)
+                upTo10Fit.Merge(fit);
             withT += fit.cases;
             withTFound += fit.found;
             over2 += fit.over2ms + fit.wrongType;
@@ -357,6 +437,12 @@ int main(int argc, char** argv)
         "\nPeak fit over all conditions with a T wave: found %d/%d (%.2f %%), worst mean error %.2f ms, "
         "largest error %.2f ms, %d above 2 ms or wrong polarity.\n",
         withTFound, withT, 100.0 * withTFound / std::max(1, withT), worstMean, worst, over2);
+    std::printf(
+        "Peak fit, normal width and noise up to 10 uV: %s (found | mean / max error, bias | > 2 ms).\n",
+        upTo10Fit.Text(true).c_str());
+    std::printf("Peak fit on an average of every detected beat instead of the engine's: %s; the engine's "
+                "averages hold %ld of %ld detected beats.\n",
+                allFitAllBeats.Text(true).c_str(), extra.averagedBeats, extra.detected);
     std::printf("Flat traces: a QT reported on %d/%d (peak fit), %d/%d (FPmax).\n", flatFalseFit, flatCases,
                 flatFalseOld, flatCases);
     std::printf(

@@ -58,35 +58,80 @@ double Mean(const std::vector<double>& v, int from, int to)
     return sum / (to - from + 1);
 }
 
-// Baseline under a peak: the line through the smoothed signal's means just
-// before and just after the wave (where the wave has ended), so a slow drift
-// does not tilt the peak; a constant where only one side lies in the window,
-// the window's median where neither does.
+// Least-squares line through y[from .. to].
+Line FitLine(const std::vector<double>& y, int from, int to)
+{
+    const double xm = 0.5 * (from + to);
+    const double ym = Mean(y, from, to);
+    double sxy = 0.0, sxx = 0.0;
+    for (int i = from; i <= to; ++i) {
+        const double dx = i - xm;
+        sxy += dx * (y[static_cast<size_t>(i)] - ym);
+        sxx += dx * dx;
+    }
+    Line line;
+    line.b = sxx > 0.0 ? sxy / sxx : 0.0;
+    line.a = ym - line.b * xm;
+    return line;
+}
+
+struct Anchor
+{
+    bool ok = false;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+Anchor MeanAnchor(const std::vector<double>& s, int from, int to, int minLength)
+{
+    Anchor anchor;
+    if (to - from >= minLength) {
+        anchor.ok = true;
+        anchor.x = 0.5 * (from + to);
+        anchor.y = Mean(s, from, to);
+    }
+    return anchor;
+}
+
+Line Through(const Anchor& p, const Anchor& q)
+{
+    Line line;
+    line.b = (q.y - p.y) / (q.x - p.x);
+    line.a = p.y - line.b * p.x;
+    return line;
+}
+
+// Baseline under a peak, so that a slow drift does not tilt it. Anchors: the
+// means just before and just after the wave (where the wave and a leading lobe
+// have ended) and the stretch before the Na spike (pre). The line through the
+// two sides of the wave where both lie in the window; else through the pre
+// stretch and the right side (still spanning the wave); with the left side
+// only, the line fitted to a longer stretch of it, or through the pre stretch
+// and it, where the lever is long enough for the slope to be more than noise;
+// else a constant.
 Line OutsideBaseline(const std::vector<double>& s, int lo, int hi, int c, int hwLeft, int hwRight, int m,
-                     double median)
+                     int preEnd, double median)
 {
     const int leftEnd = c - (9 * hwLeft) / 2 - m;
     const int leftBegin = std::max(lo, leftEnd - 2 * hwLeft - m);
-    const int rightBegin = c + (5 * hwRight) / 2 + m;
+    const int rightBegin = c + 2 * hwRight + m;
     const int rightEnd = std::min(hi, rightBegin + 2 * hwRight + m);
-    const bool haveLeft = leftEnd - leftBegin >= m;
-    const bool haveRight = rightEnd - rightBegin >= m;
-    Line line;
-    if (haveLeft && haveRight) {
-        const double xl = 0.5 * (leftBegin + leftEnd);
-        const double xr = 0.5 * (rightBegin + rightEnd);
-        const double yl = Mean(s, leftBegin, leftEnd);
-        const double yr = Mean(s, rightBegin, rightEnd);
-        line.b = (yr - yl) / (xr - xl);
-        line.a = yl - line.b * xl;
-    } else if (haveLeft) {
-        line.a = Mean(s, leftBegin, leftEnd);
-    } else if (haveRight) {
-        line.a = Mean(s, rightBegin, rightEnd);
-    } else {
-        line.a = median;
+    const Anchor left = MeanAnchor(s, leftBegin, leftEnd, m);
+    const Anchor right = MeanAnchor(s, rightBegin, rightEnd, m);
+    const Anchor pre = MeanAnchor(s, 0, preEnd, m);
+    if (left.ok && right.ok)
+        return Through(left, right);
+    if (right.ok)
+        return pre.ok ? Through(pre, right) : Line{right.y, 0.0};
+    if (left.ok) {
+        const int from = std::max(lo, leftEnd - 4 * hwLeft - 2 * m);
+        if (2 * (leftEnd - from) >= c - (from + leftEnd) / 2)
+            return FitLine(s, from, leftEnd);
+        if (pre.ok && 2.0 * (left.x - pre.x) >= c - left.x)
+            return Through(pre, left);
+        return Line{left.y, 0.0};
     }
-    return line;
+    return Line{median, 0.0};
 }
 
 struct CCandidate
@@ -193,6 +238,8 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
     r.noise = sigma * std::sqrt(kernelSq);
 
     const std::vector<double> s = Boxcar(Boxcar(v, m), m);
+    // The stretch before the Na spike, clear of the spike by a smoothing width.
+    const int preEnd = static_cast<int>(std::clamp<int64_t>(t0 / dt, 0, n - 1)) - 2 * m;
     const double baseline = Median(std::vector<double>(s.begin() + lo, s.begin() + hi + 1));
 
     // Interior local extrema: one smoothing width away from the window's ends, so
@@ -224,8 +271,9 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
             std::abs(cand.height) <= acceptedHeight)
             continue;
         const double sign = cand.height > 0.0 ? 1.0 : -1.0;
-        // Full width at half height, from the crossings on either side; one side
-        // may run out of the window (a peak near an end), not both.
+        // Full width at half height. The wave must fall to half its height on
+        // both sides inside the window: a peak cut off by the window's end (an
+        // averaging window too short for the wave) has no trustworthy extremum.
         const double half = 0.5 * std::abs(cand.height);
         int left = cand.index;
         while (left > lo && sign * (s[static_cast<size_t>(left)] - baseline) > half)
@@ -233,22 +281,17 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
         int right = cand.index;
         while (right < hi && sign * (s[static_cast<size_t>(right)] - baseline) > half)
             ++right;
-        const bool leftCrossed = sign * (s[static_cast<size_t>(left)] - baseline) <= half;
-        const bool rightCrossed = sign * (s[static_cast<size_t>(right)] - baseline) <= half;
-        if (!leftCrossed && !rightCrossed)
+        if (sign * (s[static_cast<size_t>(left)] - baseline) > half ||
+            sign * (s[static_cast<size_t>(right)] - baseline) > half)
             continue;
-        int hwLeft = cand.index - left;
-        int hwRight = right - cand.index;
-        if (!leftCrossed)
-            hwLeft = hwRight;
-        if (!rightCrossed)
-            hwRight = hwLeft;
+        const int hwLeft = cand.index - left;
+        const int hwRight = right - cand.index;
         const int width = hwLeft + hwRight;
         if (width < widthMin || width > widthMax)
             continue;
 
         const int c = cand.index;
-        const Line line = OutsideBaseline(s, lo, hi, c, hwLeft, hwRight, m, baseline);
+        const Line line = OutsideBaseline(s, lo, hi, c, hwLeft, hwRight, m, preEnd, baseline);
         // Matched filter: a triangle about as wide as the peak (the boxcar of its
         // width applied twice), kept inside the window on both sides of the
         // peak so that neither the Na spike nor the next beat leaks in.

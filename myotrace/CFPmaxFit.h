@@ -29,12 +29,14 @@ public:
 // extremum of each sign of the smoothed signal against its median (the
 // baseline) is a candidate; it is accepted only when it stands out of the noise
 // (estimated from the unsmoothed signal's second differences) by minSnr, is at
-// least minAmplitude high and is as broad as a T wave (full width at half height
-// between minWidth and maxWidth); of two accepted candidates the higher wins.
-// Its time is the peak of the signal, less the baseline drift under the wave,
-// filtered with a triangle as wide as the wave (close to the matched filter,
-// and symmetric, so a symmetric wave's extremum is not shifted), refined by a
-// parabola through the filtered peak.
+// least minAmplitude high, falls to half its height on both sides inside the
+// window (a wave cut off by the end of the average has no trustworthy extremum)
+// and is as broad as a T wave (full width at half height between minWidth and
+// maxWidth); of two accepted candidates the higher wins. Its time is the peak of
+// the signal, less the baseline drift under the wave (a line through the
+// signal on either side of the wave), filtered with a triangle as wide as the
+// wave (close to the matched filter, and symmetric, so a symmetric wave's
+// extremum is not shifted), refined by a parabola through the filtered peak.
 //
 // Stateless after construction; one object may be used from several threads.
 class MYOTRACE_API CFPmaxFit
