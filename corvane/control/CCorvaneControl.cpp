@@ -1,10 +1,7 @@
 #include "CCorvaneControl.h"
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include "CExcPvReader.h"
 #include "CIniFile.h"
@@ -25,12 +22,6 @@ constexpr enTask kAnalysisTask = TaskSeries;
 // or rise time could never be seen whole, and the engine's arrays for them
 // would be sized by a settings file alone.
 constexpr int64_t kMaxEngineTime = 60000000;
-
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::status(path, ec));
-}
 
 // Mean of the differences of consecutive times: (last - first) / (n - 1).
 int64_t MeanIsi(const std::vector<int64_t>& times)
@@ -55,10 +46,6 @@ CCorvaneControl::CCorvaneControl(CUserInterface& ui, CControlOptions options)
     m_RecordPlate.SetDefaults(nullptr, SystemNotDefined);
     m_DlgIni.Fill(0);
     m_Analyzer.SetDefaults();
-    m_Datrel.GetResultsExport()->SetResults(&m_Results);
-    m_Datrel.GetResultsExport()->SetPropertyAnalyzer(&m_Analyzer);
-    m_Datrel.GetResultsExport()->SetPropertyResultsExport(&m_ResultsExport);
-    m_Datrel.GetResultsExport()->SetPropertyRecordPlate(&m_RecordPlate);
 }
 
 CCorvaneControl::~CCorvaneControl()
@@ -289,11 +276,6 @@ bool CCorvaneControl::OpenRawDataFile(const std::string& path)
     JoinPlayback();
     JoinAnalysis();
 
-    const CPath split(path, false, false);
-    const std::string base = split.GetDriveDirectory() + split.GetFileTitle();
-    const std::string settingsPath = base + ".pvs";
-    const std::string resultsPath = base + ".pvr";
-
     {
         std::lock_guard lock(m_Mutex);
         m_AnalyzerControl.m_FilePath = path;
@@ -302,48 +284,39 @@ bool CCorvaneControl::OpenRawDataFile(const std::string& path)
     SetStepState(StepOpenFile, StateStart);
 
     try {
-        CISettingsReader* settings = m_Datrel.GetSettingsReader();
-        settings->ReadFile(settingsPath);
-        CIRawDataReader* raw = m_Datrel.GetRawDataReader();
-        raw->Open(path);
-        const std::vector<std::string> tasks = raw->GetTasks();
-        std::vector<int> wells;
-        if (!tasks.empty())
-            wells = raw->GetWellIDs(tasks.front());
-        // Read the results before anything is taken over, so that a failure
+        // Nothing is taken over before every file was read, so that a failure
         // leaves the controller without a half-opened file.
-        if (!tasks.empty() && !wells.empty())
-            m_Datrel.GetResultsReader()->ReadFile(resultsPath);
+        COpenedDocument document = m_Documents.Open(path);
 
         std::lock_guard lock(m_Mutex);
-        m_RecordPlate = *settings->GetRecordPlateProperty();
-        m_Recording = *settings->GetRecordingProperty();
-        m_QualityCheck = *settings->GetQualityCheckProperty();
-        m_Viability = *settings->GetViabilityProperty();
-        m_Analyzer = *settings->GetAnalyzerProperty();
-        m_Notebook = *settings->GetNotebookProperty();
-        m_Robot = *settings->GetRobotProperty();
-        m_WashIn = *settings->GetWashInProperty();
-        m_AnalyzerControl.m_CompoundName = settings->GetXmlFileHeader()->CompoundName;
-        m_AnalyzerControl.m_RecordingDate = settings->GetXmlFileHeader()->RecordingDateString;
-        m_AnalyzerControl.m_Tasks = tasks;
+        m_RecordPlate = document.RecordPlate;
+        m_Recording = document.Recording;
+        m_QualityCheck = document.QualityCheck;
+        m_Viability = document.Viability;
+        m_Analyzer = document.Analyzer;
+        m_Notebook = document.Notebook;
+        m_Robot = document.Robot;
+        m_WashIn = document.WashIn;
+        m_AnalyzerControl.m_CompoundName = document.CompoundName;
+        m_AnalyzerControl.m_RecordingDate = document.RecordingDate;
+        m_AnalyzerControl.m_Tasks = document.Tasks;
         m_AnalyzerControl.m_Wells.clear();
         m_AnalyzerControl.m_Doses.clear();
         m_AnalyzerControl.m_SelectedWell = -1;
         m_Results.Clear();
-        if (tasks.empty()) {
+        if (document.Tasks.empty()) {
             m_UI.ShowMessage("No recorded Tasks in the Raw Data File");
             return false;
         }
-        m_AnalyzerControl.m_CurrentTask = tasks.front();
-        if (wells.empty()) {
+        m_AnalyzerControl.m_CurrentTask = document.Tasks.front();
+        if (document.Wells.empty()) {
             m_UI.ShowMessage("No Wells for recorded Tasks in the Raw Data File");
             return false;
         }
-        m_AnalyzerControl.m_Wells = wells;
-        m_AnalyzerControl.m_SelectedWell = wells.front();
-        m_AnalyzerControl.m_Doses = raw->GetDoses(tasks.front(), wells.front());
-        m_Results = *m_Datrel.GetResultsReader()->GetResults();
+        m_AnalyzerControl.m_Wells = document.Wells;
+        m_AnalyzerControl.m_SelectedWell = document.Wells.front();
+        m_AnalyzerControl.m_Doses = document.Doses;
+        m_Results = std::move(document.Results);
 
         m_UIHeartBeat.SetXRange(0, m_Recording.GetRecordingTime());
         SetAverageTimeRanges();
@@ -430,7 +403,7 @@ void CCorvaneControl::PlaybackThread()
         well = m_AnalyzerControl.m_SelectedWell;
         tick = m_Recording.GetTick();
     }
-    CIRawDataReader* reader = m_Datrel.GetRawDataReader();
+    CIRawDataReader* reader = &m_Documents.RawData();
     try {
         reader->SelectWellID(well);
         for (int i = 0; i < static_cast<int>(doses.size()); ++i) {
@@ -594,7 +567,7 @@ void CCorvaneControl::RunAverageStep()
     SetStepState(StepAverage, StateStart);
 
     const std::string taskName = TaskToString(kAnalysisTask);
-    CIRawDataReader* reader = m_Datrel.GetRawDataReader();
+    CIRawDataReader* reader = &m_Documents.RawData();
     for (int i = 0; i < static_cast<int>(doses.size()); ++i) {
         {
             std::lock_guard lock(m_Mutex);
@@ -917,84 +890,27 @@ void CCorvaneControl::ApplyCursorCorrection(const CPropCursorMoved& cursor)
 std::string CCorvaneControl::MakeBackupTitle(const std::string& drive, const std::string& directory,
                                              const std::string& title)
 {
-    std::string candidate = title;
-    while (FileExists(drive + directory + candidate + ".pvr")) {
-        const size_t n = candidate.size();
-        int digits = 0;
-        if (n >= 4) {
-            while (digits < 4 && std::isdigit(static_cast<unsigned char>(candidate[n - 4 + digits])))
-                ++digits;
-        }
-        if (n >= 9 && candidate.compare(n - 8, 4, "_old") == 0 && digits == 4) {
-            const int number = std::stoi(candidate.substr(n - 4)) + 1;
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%04d", number);
-            candidate = candidate.substr(0, n - 4) + buffer;
-        } else {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%04d", 1);
-            candidate += std::string("_old") + buffer;
-        }
-    }
-    return candidate;
+    return CDocumentHandler::MakeBackupTitle(drive, directory, title);
 }
 
 bool CCorvaneControl::SaveResults()
 {
     CWaitCursor wait(m_UI);
-    namespace fs = std::filesystem;
-
-    std::lock_guard lock(m_Mutex);
-    const CPath split(m_AnalyzerControl.m_FilePath, false, false);
-    const std::string folder = split.GetDriveDirectory();
-    const std::string title = split.GetFileTitle();
-    const std::string resultsPath = folder + title + ".pvr";
-    const std::string settingsPath = folder + title + ".pvs";
-    // New files are written beside the old ones first, so that a failed write
-    // leaves the previous results and settings untouched.
-    const std::string newResults = resultsPath + ".new";
-    const std::string newSettings = settingsPath + ".new";
-    std::error_code ignored;
-
+    std::string path;
+    CResults results;
+    CPropAnalyzer analyzer;
+    {
+        std::lock_guard lock(m_Mutex);
+        path = m_AnalyzerControl.m_FilePath;
+        results = m_Results;
+        analyzer = m_Analyzer;
+    }
+    analyzer.SetProgram(m_Options.ProgramName);
+    analyzer.SetProgramVersion(m_Options.ProgramVersion);
     try {
-        CIResultsWriter* results = m_Datrel.GetResultsWriter();
-        results->SetXmlFileHeader(*m_Datrel.GetResultsReader()->GetXmlFileHeader());
-        results->WriteFile(newResults, m_Results);
-
-        // The settings as read, with the analyzer record of this analysis.
-        CISettingsWriter* settings = m_Datrel.GetSettingsWriter();
-        settings->SetFromReader(*m_Datrel.GetSettingsReader());
-        CPropAnalyzer analyzer = m_Analyzer;
-        analyzer.SetProgram(m_Options.ProgramName);
-        analyzer.SetProgramVersion(m_Options.ProgramVersion);
-        settings->SetAnalyzerProperty(analyzer);
-        settings->WriteFile(newSettings);
+        m_Documents.Save(path, results, analyzer);
     } catch (const CExcPvReader& e) {
-        fs::remove(newResults, ignored);
-        fs::remove(newSettings, ignored);
         m_UI.ShowMessage("The results were not saved.\n" + e.GetMsg());
-        return false;
-    }
-
-    std::error_code ec;
-    std::string backupTitle;
-    if (FileExists(resultsPath)) {
-        backupTitle = MakeBackupTitle("", folder, title);
-        fs::rename(resultsPath, folder + backupTitle + ".pvr", ec);
-        if (!ec && FileExists(settingsPath)) {
-            fs::rename(settingsPath, folder + backupTitle + ".pvs", ec);
-            if (ec)
-                fs::rename(folder + backupTitle + ".pvr", resultsPath, ignored);
-        }
-    }
-    if (!ec)
-        fs::rename(newResults, resultsPath, ec);
-    if (!ec)
-        fs::rename(newSettings, settingsPath, ec);
-    if (ec) {
-        fs::remove(newResults, ignored);
-        fs::remove(newSettings, ignored);
-        m_UI.ShowMessage("The results were not saved.\n" + ec.message());
         return false;
     }
     return true;
@@ -1023,21 +939,21 @@ void CCorvaneControl::ExportResults()
 bool CCorvaneControl::ExportResults(const std::string& path)
 {
     CWaitCursor wait(m_UI);
-    std::lock_guard lock(m_Mutex);
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const auto before = fs::last_write_time(path, ec);
-    const bool existed = !ec;
+    CResults results;
+    CPropAnalyzer analyzer;
+    CPropResultsExport settings;
+    CPropRecordPlate plate;
+    {
+        std::lock_guard lock(m_Mutex);
+        results = m_Results;
+        analyzer = m_Analyzer;
+        settings = m_ResultsExport;
+        plate = m_RecordPlate;
+    }
     try {
-        m_Datrel.GetResultsExport()->ExportExcel(path);
+        m_Documents.ExportExcel(path, results, analyzer, settings, plate);
     } catch (const CExcPvReader& e) {
         m_UI.ShowMessage(e.GetMsg());
-        return false;
-    }
-    // The export skips a workbook it cannot save; tell the user here.
-    const auto after = fs::last_write_time(path, ec);
-    if (ec || (existed && after == before)) {
-        m_UI.ShowMessage("The workbook could not be written: " + path);
         return false;
     }
     return true;

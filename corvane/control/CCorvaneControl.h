@@ -8,7 +8,7 @@
 #include <thread>
 #include <typeinfo>
 
-#include "CDatrel.h"
+#include "CDocumentHandler.h"
 #include "CMyotrace.h"
 #include "CPropAnalyzer.h"
 #include "CPropAnalyzerControl.h"
@@ -153,7 +153,7 @@ private:
     std::atomic<bool> m_EnginePass{false};
     std::string m_AnalysisError;
 
-    CDatrel m_Datrel;
+    CDocumentHandler m_Documents;
     int m_CurrentRecording = 0;
 
     CPropRecordPlate m_RecordPlate;

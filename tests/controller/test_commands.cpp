@@ -166,6 +166,34 @@ TEST_F(Commands, ExportAsksForTheWorkbookAndRemembersItsFolder)
     EXPECT_EQ(m_UI.LastSave.Folder, (m_Plate.Dir() / "out").string() + "/");
 }
 
+// The export says which workbook it could not write; nothing compares file times.
+TEST_F(Commands, AnExportThatCannotWriteAWorkbookIsReported)
+{
+    RunAnalysis(m_Control);
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        void (*prepare)(const std::string&);
+    };
+    const Case cases[] = {
+        {"no folder", (m_Plate.Dir() / "missing" / "Summary.xls").string(), [](const std::string&) {}},
+        {"summary name taken by a folder", (m_Plate.Dir() / "Taken.xls").string(),
+         [](const std::string& path) { fs::create_directories(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare(c.path);
+        const size_t before = m_UI.GetMessages().size();
+        EXPECT_FALSE(m_Control.ExportResults(c.path));
+        const auto messages = m_UI.GetMessages();
+        ASSERT_EQ(messages.size(), before + 1);
+        EXPECT_EQ(messages.back().rfind("Could not write workbook " + c.path + ": ", 0), 0u)
+            << messages.back();
+        EXPECT_EQ(m_UI.WaitDepth, 0);
+    }
+}
+
 TEST(ControllerOpen, FailuresAreReportedAndLeaveNoHalfOpenedFile)
 {
     struct Case
