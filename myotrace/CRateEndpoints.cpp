@@ -7,6 +7,8 @@
 CRateEndpoints CRateEndpoints::Compute(const std::vector<int64_t>& detectionTimes, double qtUs)
 {
     CRateEndpoints r;
+    if (qtUs > 0.0)
+        r.qtUs = qtUs;
     std::vector<double> periods;
     for (size_t i = 1; i < detectionTimes.size(); ++i)
         periods.push_back(static_cast<double>(detectionTimes[i] - detectionTimes[i - 1]));
@@ -21,7 +23,6 @@ CRateEndpoints CRateEndpoints::Compute(const std::vector<int64_t>& detectionTime
     r.rateBpm = 60.0 / rrSeconds;
     if (qtUs > 0.0) {
         r.hasQT = true;
-        r.qtUs = qtUs;
         r.qtcFridericiaUs = qtUs / std::cbrt(rrSeconds);
         r.qtcBazettUs = qtUs / std::sqrt(rrSeconds);
     }

@@ -23,6 +23,7 @@ public:
     double qtcFridericiaUs = 0.0;
     double qtcBazettUs = 0.0;
 
-    // qtUs <= 0 (or NaN) means no QT; the corrected values then stay 0.
+    // qtUs <= 0 (or NaN) means no QT; the corrected values then stay 0, as they
+    // do without a beat interval.
     static CRateEndpoints Compute(const std::vector<int64_t>& detectionTimes, double qtUs);
 };

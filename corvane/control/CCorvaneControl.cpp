@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "CExcPvReader.h"
+#include "CFPmaxFit.h"
 #include "CIniFile.h"
 #include "CNotifyEvent.h"
 #include "CNotifyResult.h"
@@ -687,8 +688,14 @@ void CCorvaneControl::RunDetectStep(enTask task)
             }
 
             const CFPmax max =
-                m_Engine.FPmax(well->Average, well->AverageTick, pre, m_Analyzer.GetFPmaxSearchBegin(),
-                               m_Analyzer.GetFPmaxSearchEnd());
+                m_Analyzer.GetQTMethod() == QTMethodPeakFit
+                    ? CFPmaxFit()
+                          .Measure(well->Average, well->AverageTick, pre, m_Analyzer.GetFPmaxSearchBegin(),
+                                   m_Analyzer.GetFPmaxSearchEnd(),
+                                   CFPmaxFit::NextBeat(well->FPfastDetectionTimes))
+                          .extremum
+                    : m_Engine.FPmax(well->Average, well->AverageTick, pre, m_Analyzer.GetFPmaxSearchBegin(),
+                                     m_Analyzer.GetFPmaxSearchEnd());
             if (max.found) {
                 well->SetResults(ResponseQTInterval, ValueResponse, static_cast<double>(max.time));
                 well->FPmaxType = static_cast<enFPmaxType>(max.type);

@@ -51,6 +51,7 @@ TEST(RateEndpoints, TooFewBeatsOrNoQT)
         EXPECT_EQ(r.meanPeriodUs, 0.0);
         EXPECT_EQ(r.rateBpm, 0.0);
         EXPECT_FALSE(r.hasQT) << "no period, so no corrected QT";
+        EXPECT_EQ(r.qtUs, 300000.0) << "the QT itself stays";
         EXPECT_EQ(r.qtcBazettUs, 0.0);
     }
     const CRateEndpoints noQT = CRateEndpoints::Compute({0, 1000000, 2000000}, 0.0);
