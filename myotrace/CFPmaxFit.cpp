@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -202,9 +203,12 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
                                    int64_t end, int64_t nextBeat) const
 {
     CFPmaxFitResult r;
-    const int n = static_cast<int>(v.size());
-    if (dt <= 0 || n < 3)
+    // An average read back from a file may hold anything: no NaN or infinity
+    // reaches the sorting and fitting below.
+    if (dt <= 0 || v.size() < 3 || v.size() > static_cast<size_t>(std::numeric_limits<int>::max() / 4) ||
+        !std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); }))
         return r;
+    const int n = static_cast<int>(v.size());
 
     // Search window in sample indexes.
     int64_t last = end;

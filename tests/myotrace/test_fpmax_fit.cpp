@@ -207,6 +207,11 @@ TEST(FPmaxFit, DegenerateInputsFindNothing)
     const std::vector<double> v = TwoBeats();
     EXPECT_FALSE(fit.Measure({}, 100, kPre, 50000, kEnd, 0).extremum.found);
     EXPECT_FALSE(fit.Measure(v, 0, kPre, 50000, kEnd, 0).extremum.found);
+    std::vector<double> broken = v;
+    broken[4000] = std::nan("");
+    EXPECT_FALSE(fit.Measure(broken, 100, kPre, 50000, kEnd, 500000).extremum.found);
+    broken[4000] = HUGE_VAL;
+    EXPECT_FALSE(fit.Measure(broken, 100, kPre, 50000, kEnd, 500000).extremum.found);
     // A window shorter than a T wave, or one that the next beat closes at once.
     EXPECT_FALSE(fit.Measure(v, 100, kPre, 290000, 310000, 0).extremum.found);
     EXPECT_FALSE(fit.Measure(v, 100, kPre, 50000, kEnd, 60000).extremum.found);
