@@ -31,9 +31,8 @@
 namespace {
 
 constexpr int64_t kPrePeak = 50000;
-constexpr int64_t kAverage = 900000;
+constexpr int64_t kAverage = 900000; // unless a condition says otherwise
 constexpr int64_t kSearchBegin = 50000;
-constexpr int64_t kSearchEnd = kAverage - kPrePeak;
 
 bool g_listCases = false; // --cases: list the peak fit's errors above 2 ms and false QTs
 
@@ -44,6 +43,7 @@ struct CCondition
     double widthFactor;
     int64_t rateHz;
     double noiseUv;
+    int64_t averageUs;
 };
 
 // One well and dose after the engine pass.
@@ -54,6 +54,7 @@ struct CMeasured
     std::vector<double> average;
     std::vector<int64_t> detections;
     int64_t tick = 0;
+    int64_t searchEnd = 0; // the end of the averaging window, from the Na peak
     int averagedBeats = 0;
     std::vector<double> allBeats; // mean of the windows around every detection
 };
@@ -83,7 +84,7 @@ void OnResult(void* user, const CNotifyResult& result)
 }
 
 // Generates one plate and runs the engine over every dose, as the controller does.
-std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells)
+std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64_t averageUs)
 {
     std::vector<CSynthWellSpec> specs;
     for (int w = 0; w < wells; ++w)
@@ -106,7 +107,7 @@ std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells)
     for (int id : collector.ids) {
         engine.SetSignal(id, tick, quantizer.adZero, quantizer.voltPerADStep);
         engine.SetFPfastDetector(id, -10.0, 1000000, 100, 700, 10000);
-        engine.SetFPAverager(id, kPrePeak, kAverage);
+        engine.SetFPAverager(id, kPrePeak, averageUs);
     }
 
     const int64_t n = settings.SampleCount();
@@ -138,7 +139,8 @@ std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells)
             m.detections = std::move(collector.detections[w]);
             m.tick = tick;
             m.averagedBeats = collector.counts[w];
-            const int64_t pre = kPrePeak / tick, len = kAverage / tick;
+            const int64_t pre = kPrePeak / tick, len = averageUs / tick;
+            m.searchEnd = averageUs - kPrePeak;
             m.allBeats.assign(static_cast<size_t>(len), 0.0);
             int k = 0;
             for (int64_t t : m.detections) {
@@ -244,7 +246,7 @@ void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExt
         s.tWave = c.tWave;
         s.noiseRmsV = c.noiseUv * 1e-6;
         s.tWidthFactor = c.widthFactor;
-        for (const CMeasured& m : RunPlate(s, 6)) {
+        for (const CMeasured& m : RunPlate(s, 6, c.averageUs)) {
             ++total;
             if (!m.averaged)
                 continue;
@@ -256,13 +258,13 @@ void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExt
                 na.sumRel += rel;
                 na.maxRel = std::max(na.maxRel, rel);
             }
-            old.Add(tWave, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, kSearchEnd), m.truth);
-            const CFPmaxFitResult r = fitter.Measure(m.average, m.tick, kPrePeak, kSearchBegin, kSearchEnd,
+            old.Add(tWave, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd), m.truth);
+            const CFPmaxFitResult r = fitter.Measure(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
                                                      CFPmaxFit::NextBeat(m.detections));
             fit.Add(tWave, r.extremum, m.truth);
             extra.fitAllBeats.Add(tWave,
                                   fitter
-                                      .Measure(m.allBeats, m.tick, kPrePeak, kSearchBegin, kSearchEnd,
+                                      .Measure(m.allBeats, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
                                                CFPmaxFit::NextBeat(m.detections))
                                       .extremum,
                                   m.truth);
@@ -296,7 +298,7 @@ void BigPlate()
         s.tickUs = 100;
         s.recordingTimeUs = 10'000'000;
         s.dosesPm = {0, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-        std::vector<CMeasured> plate = RunPlate(s, 12);
+        std::vector<CMeasured> plate = RunPlate(s, 12, kAverage);
         all.insert(all.end(), std::make_move_iterator(plate.begin()), std::make_move_iterator(plate.end()));
     }
     CTally old, fit;
@@ -307,8 +309,8 @@ void BigPlate()
         if (!m.averaged)
             continue;
         ++averaged;
-        old.Add(true, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, kSearchEnd), m.truth);
-        const CFPmaxFitResult r = fitter.Measure(m.average, m.tick, kPrePeak, kSearchBegin, kSearchEnd,
+        old.Add(true, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd), m.truth);
+        const CFPmaxFitResult r = fitter.Measure(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
                                                  CFPmaxFit::NextBeat(m.detections));
         fit.Add(true, r.extremum, m.truth);
         if (g_listCases && (!r.extremum.found || std::abs(r.extremum.time - m.truth.fpdUs) > 2000))
@@ -335,7 +337,7 @@ void BigPlate()
             if (!m.averaged)
                 continue;
             guard += calc.FPfast(m.average, m.tick, kPrePeak, SlopeRange10to90).detected;
-            guard += calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, kSearchEnd).found;
+            guard += calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd).found;
         }
         tOld = std::min(tOld, Seconds(start));
         start = std::chrono::steady_clock::now();
@@ -344,7 +346,7 @@ void BigPlate()
                 continue;
             guard += calc.FPfast(m.average, m.tick, kPrePeak, SlopeRange10to90).detected;
             guard += fitter
-                         .Measure(m.average, m.tick, kPrePeak, kSearchBegin, kSearchEnd,
+                         .Measure(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
                                   CFPmaxFit::NextBeat(m.detections))
                          .extremum.found;
         }
@@ -382,10 +384,17 @@ int main(int argc, char** argv)
         for (int64_t rate : {10000, 20000})
             for (double noise : noises)
                 if (!quick || noise == 0.0 || noise == 10.0 || noise == 20.0)
-                    conditions.push_back({shape.name, shape.tWave, shape.width, rate, noise});
+                    conditions.push_back({shape.name, shape.tWave, shape.width, rate, noise, kAverage});
+    // Broad T waves reach past the end of a 900 ms average; the same plates averaged over 1.2 s.
+    for (int64_t rate : {10000, 20000})
+        for (double noise : noises)
+            if (!quick || noise == 0.0 || noise == 10.0 || noise == 20.0)
+                conditions.push_back(
+                    {"broad (2x), 1.2 s average", enSynthTWave::Positive, 2.0, rate, noise, 1200000});
 
     std::printf(
-        "Plates of 6 wells x 4 doses x %d seed(s) per row; 900 ms average, 50 ms before the Na peak.\n",
+        "Plates of 6 wells x 4 doses x %d seed(s) per row; 900 ms average (unless the row says otherwise), "
+        "50 ms before the Na peak.\n",
         seeds);
     std::printf(
         "found: QTs found / averaged well-doses; error: QT - truth; \"> 2 ms\": errors above 2 ms plus "
