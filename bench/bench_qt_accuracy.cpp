@@ -443,9 +443,10 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     std::printf(
-        "\nPeak fit over all conditions with a T wave: found %d/%d (%.2f %%), worst mean error %.2f ms, "
-        "largest error %.2f ms, %d above 2 ms or wrong polarity.\n",
-        withTFound, withT, 100.0 * withTFound / std::max(1, withT), worstMean, worst, over2);
+        "\nPeak fit over all conditions with a T wave: found %d/%d (%.2f %%), mean error %.2f ms, worst "
+        "mean of a row %.2f ms, largest error %.2f ms, %d above 2 ms or wrong polarity.\n",
+        withTFound, withT, 100.0 * withTFound / std::max(1, withT), allFit.sumAbs / std::max(1, allFit.found),
+        worstMean, worst, over2);
     std::printf(
         "Peak fit, normal width and noise up to 10 uV: %s (found | mean / max error, bias | > 2 ms).\n",
         upTo10Fit.Text(true).c_str());
