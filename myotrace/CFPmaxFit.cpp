@@ -208,6 +208,14 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
     if (dt <= 0 || v.size() < 3 || v.size() > static_cast<size_t>(std::numeric_limits<int>::max() / 4) ||
         !std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); }))
         return r;
+    // Times come from settings files too: bounded so that no sum or product below
+    // can overflow (10^15 us is 30 years; a sample interval of 1000 s is no FP).
+    constexpr int64_t kTimeLimit = 1'000'000'000'000'000;
+    if (dt > 1'000'000'000 || t0 < -kTimeLimit || t0 > kTimeLimit)
+        return r;
+    begin = std::clamp(begin, -kTimeLimit, kTimeLimit);
+    end = std::clamp(end, -kTimeLimit, kTimeLimit);
+    nextBeat = std::clamp<int64_t>(nextBeat, 0, kTimeLimit);
     const int n = static_cast<int>(v.size());
 
     // Search window in sample indexes.

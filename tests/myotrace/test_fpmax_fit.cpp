@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -212,6 +213,15 @@ TEST(FPmaxFit, DegenerateInputsFindNothing)
     EXPECT_FALSE(fit.Measure(broken, 100, kPre, 50000, kEnd, 500000).extremum.found);
     broken[4000] = HUGE_VAL;
     EXPECT_FALSE(fit.Measure(broken, 100, kPre, 50000, kEnd, 500000).extremum.found);
+    // Times from a damaged settings file: no overflow, no QT from nonsense.
+    const int64_t huge = std::numeric_limits<int64_t>::max();
+    EXPECT_FALSE(fit.Measure(v, huge, kPre, 50000, kEnd, 0).extremum.found);
+    EXPECT_FALSE(fit.Measure(v, 100, huge, 50000, kEnd, 0).extremum.found);
+    EXPECT_FALSE(fit.Measure(v, 100, -huge, -huge, huge, huge).extremum.found);
+    // Limits far outside the average only clip the window to it.
+    const CFPmaxFitResult wide = fit.Measure(v, 100, kPre, -huge, huge, 500000);
+    ASSERT_TRUE(wide.extremum.found);
+    EXPECT_NEAR(static_cast<double>(wide.extremum.time), 300000.0, 100.0);
     // A window shorter than a T wave, or one that the next beat closes at once.
     EXPECT_FALSE(fit.Measure(v, 100, kPre, 290000, 310000, 0).extremum.found);
     EXPECT_FALSE(fit.Measure(v, 100, kPre, 50000, kEnd, 60000).extremum.found);
