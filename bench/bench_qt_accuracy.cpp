@@ -86,7 +86,7 @@ void OnResult(void* user, const CNotifyResult& result)
 // Generates one plate and runs the engine over every dose, as the controller does.
 std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64_t averageUs)
 {
-    std::vector<CSynthWellSpec> specs;
+    std::vector<CSynthWellPlan> specs;
     for (int w = 0; w < wells; ++w)
         specs.push_back({w + 1, "A" + std::to_string(w + 1)});
     const CSynthPlate plate(settings, specs);
@@ -101,7 +101,7 @@ std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64
     CMyotrace engine;
     CCollector collector;
     engine.SetDataHandler(&OnResult, &collector);
-    for (const CSynthWellSpec& s : specs)
+    for (const CSynthWellPlan& s : specs)
         collector.ids.push_back(s.wellID);
     engine.SetChannels(collector.ids);
     for (int id : collector.ids) {

@@ -1,13 +1,16 @@
 #include "CBatchJob.h"
 
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 
 #include "CCorvaneControl.h"
 #include "CNotifyEvent.h"
 #include "CPath.h"
+#include "CPropRecordPlate.h"
 #include "CPvObserver.h"
+#include "PvGlobal.h"
 #include "Version.h"
 
 // The user of a batch run: nobody to ask, messages collected for the report.
@@ -108,6 +111,18 @@ double NormalizedOrNaN(const CResultsWell& well, enResponseType type)
 
 bool CBatchJob::Run()
 {
+    // Nothing may escape a job, which runs on a thread of its own: any error
+    // fails this file with its message, and the other files go on.
+    try {
+        return RunSteps();
+    } catch (const std::exception& e) {
+        m_Messages.push_back(e.what());
+        return false;
+    }
+}
+
+bool CBatchJob::RunSteps()
+{
     CBatchInterface ui(*this);
     CControlOptions options;
     options.ProgramVersion = CORVANE_VERSION_FULL;
@@ -116,6 +131,9 @@ bool CBatchJob::Run()
 
     if (!control.OpenRawDataFile(m_Path))
         return false;
+    // The summary names every dose by its unit text: a dose beyond the texts
+    // (1 M or more) fails the file here, before anything is analysed or saved.
+    (void)Record<CPropRecordPlate>(control).GetSeriesTexts();
 
     // As the averaging dialog's "Average" button does: a changed copy of the
     // analyzer record, then the Average step requested.
@@ -177,6 +195,7 @@ bool CBatchJob::Run()
             const CResultsRecording& recording = *results.GetRecording(TaskSeries, r);
             CDoseSummary row;
             row.Dose = recording.Dose;
+            row.DoseText = DoseToString(recording.Dose);
             row.NaAmplitude = Mean(recording, ResponseNaAmplitude);
             row.NaSlope = Mean(recording, ResponseNaSlope);
             row.QT = Mean(recording, ResponseQTInterval);

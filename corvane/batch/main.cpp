@@ -44,15 +44,6 @@ std::string Endpoint(const CDoseSummary::Value& v, int decimals)
     return text;
 }
 
-std::string DoseText(uint64_t dose)
-{
-    try {
-        return DoseToString(dose);
-    } catch (const std::exception&) {
-        return std::to_string(dose) + "pM";
-    }
-}
-
 void PrintSummary(const CBatchJob& job, std::ostream& out)
 {
     char line[512];
@@ -70,7 +61,7 @@ void PrintSummary(const CBatchJob& job, std::ostream& out)
         }()
                                             : std::string("-");
         std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %-8s %-16s %-12s %-14s %s\n",
-                      DoseText(row.Dose).c_str(), Value(row.NaAmplitude).c_str(), Value(row.NaSlope).c_str(),
+                      row.DoseText.c_str(), Value(row.NaAmplitude).c_str(), Value(row.NaSlope).c_str(),
                       Value(row.QT).c_str(), qt.c_str(), Endpoint(row.PeriodS, 3).c_str(),
                       Endpoint(row.RateBpm, 1).c_str(), Endpoint(row.QTcFms, 1).c_str(),
                       Endpoint(row.QTcBms, 1).c_str());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -153,7 +154,11 @@ TEST(ControllerThreads, PlaybackRunsToTheEndOfTheRecordingsAndEnablesItself)
     std::lock_guard lock(log.Mutex);
     // 2 recordings of 8 s in 100 ms segments of the selected well.
     EXPECT_EQ(log.PlaybackSegments, 160);
-    ASSERT_GE(log.Switches.size(), 2u);
-    EXPECT_EQ(log.Switches.back().m_Step, StepPlayback);
-    EXPECT_EQ(log.Switches.back().m_State, StateEnabled);
+    // The opening thread enables the analysis steps after starting the
+    // playback, which on a busy machine may come after the playback's end:
+    // the playback's own last switch is the one to look at.
+    const auto last = std::find_if(log.Switches.rbegin(), log.Switches.rend(),
+                                   [](const auto& s) { return s.m_Step == StepPlayback; });
+    ASSERT_NE(last, log.Switches.rend());
+    EXPECT_EQ(last->m_State, StateEnabled);
 }
