@@ -20,40 +20,32 @@ public:
     explicit CBatchInterface(CBatchJob& job) : m_Job(job) {}
     std::string ChooseFileToOpen(const std::string&) override { return {}; }
     std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
-    void ShowMessage(const std::string& text) override
-    {
-        std::lock_guard lock(m_Mutex); // the analysis thread may report too
-        m_Job.m_Messages.push_back(text);
-    }
+    // Commands run on the batch's own thread; the analysis reports through events.
+    void ShowMessage(const std::string& text) override { m_Job.m_Messages.push_back(text); }
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
 
 private:
     CBatchJob& m_Job;
-    std::mutex m_Mutex;
 };
 
-// Follows the engine pass: recording i of n at segment end t of T is i/n + t/(T n).
+// Follows the analysis: its progress, and the failures it reports.
 class CBatchProgress : public CPvObserver
 {
 public:
-    CBatchProgress(CBatchJob& job, CPvSubject* subject, int recordings, int64_t recordingTime)
-        : CPvObserver(subject), m_Job(job), m_Recordings(recordings), m_RecordingTime(recordingTime)
-    {
-    }
+    CBatchProgress(CBatchJob& job, CPvSubject* subject) : CPvObserver(subject), m_Job(job) {}
     void OnNotify(const CNotifyEvent& event) override
     {
-        const auto* raw = dynamic_cast<const CEvtNewRawData*>(&event);
-        if (!raw || m_Recordings <= 0 || m_RecordingTime <= 0)
-            return;
-        const double within = std::min(1.0, static_cast<double>(raw->m_SegmentEnd) / m_RecordingTime);
-        m_Job.m_Progress = static_cast<int>(1000.0 * (raw->m_Recording + within) / m_Recordings);
+        if (const auto* progress = dynamic_cast<const CEvtProgress*>(&event)) {
+            if (progress->m_Step == StepAverage)
+                m_Job.m_Progress = progress->m_PerMille;
+        } else if (const auto* message = dynamic_cast<const CEvtMessage*>(&event)) {
+            m_Job.m_Messages.push_back(message->m_Text);
+        }
     }
 
 private:
     CBatchJob& m_Job;
-    int m_Recordings;
-    int64_t m_RecordingTime;
 };
 
 CBatchJob::CBatchJob(std::string path, const CBatchOptions& options)
@@ -162,10 +154,8 @@ bool CBatchJob::RunSteps()
     }
     control.SetProperty(analyzer);
 
-    const CPropAnalyzerControl& state = Record<CPropAnalyzerControl>(control);
-    const int recordings = static_cast<int>(state.m_Doses.size());
-    CBatchProgress progress(*this, &control, recordings, Record<CPropRecording>(control).GetRecordingTime());
-    CPropAnalyzerControl request = state;
+    CBatchProgress progress(*this, &control);
+    CPropAnalyzerControl request = Record<CPropAnalyzerControl>(control);
     request.SetStepState(StepAverage, StateOpen);
     control.SetProperty(request);
     control.WaitForAnalysis();

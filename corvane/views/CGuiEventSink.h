@@ -40,7 +40,7 @@ public:
     static constexpr int kStreamIntervalMs = 40;          // raw data at most 25 times a second
     static constexpr int kSliceMs = 10;                   // longest stretch of deliveries without a break
     static constexpr int64_t kMaxQueuedSamples = 1 << 21; // a worker waits above this
-    static constexpr int kMaxWorkerWaitMs = 200;
+    static constexpr int kMaxWorkerWaitMs = 100;
 
     struct Statistics
     {
