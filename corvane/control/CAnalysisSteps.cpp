@@ -3,6 +3,8 @@
 #include <limits>
 #include <map>
 
+#include "CFPmaxFit.h"
+
 static_assert(AnalysisSteps::kMissingValue == std::numeric_limits<double>::min());
 
 namespace AnalysisSteps {
@@ -107,8 +109,15 @@ void MeasureWell(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enT
             events.push_back(AveFPfastEvent(analyzer, task, recording, wellID, well));
     }
 
-    const CFPmax max = calculator.FPmax(well.Average, well.AverageTick, pre, analyzer.GetFPmaxSearchBegin(),
-                                        analyzer.GetFPmaxSearchEnd());
+    // The peak fit also takes the beat intervals, so that its search ends before the next beat.
+    const CFPmax max =
+        analyzer.GetQTMethod() == QTMethodPeakFit
+            ? CFPmaxFit()
+                  .Measure(well.Average, well.AverageTick, pre, analyzer.GetFPmaxSearchBegin(),
+                           analyzer.GetFPmaxSearchEnd(), CFPmaxFit::NextBeat(well.FPfastDetectionTimes))
+                  .extremum
+            : calculator.FPmax(well.Average, well.AverageTick, pre, analyzer.GetFPmaxSearchBegin(),
+                               analyzer.GetFPmaxSearchEnd());
     if (max.found) {
         well.SetResults(ResponseQTInterval, ValueResponse, static_cast<double>(max.time));
         well.FPmaxType = static_cast<enFPmaxType>(max.type);

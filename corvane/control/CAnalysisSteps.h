@@ -63,7 +63,8 @@ std::string CheckEngineIntervals(const CPropAnalyzer& analyzer);
 void InitResults(CResults& results, enTask task, const CPropRecordPlate& plate,
                  const CPropRecording& recording, const CPropAnalyzer& analyzer);
 
-// FPfast and FPmax on the well's average; stores the raw Na amplitude, Na slope
+// FPfast and the QT search of the analyzer's QT method (FPmax's slope runs or
+// the peak fit) on the well's average; stores the raw Na amplitude, Na slope
 // and QT interval and the marker positions. Events for the selected well are
 // appended to `events`.
 void MeasureWell(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enTask task, int recording,
