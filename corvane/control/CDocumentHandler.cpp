@@ -10,6 +10,12 @@ COpenedDocument CDocumentHandler::Open(const std::string& rawPath)
     const CPath split(rawPath, false, false);
     const std::string base = split.GetDriveDirectory() + split.GetFileTitle();
 
+    // Not while another run saves this plate: its documents are away for a moment.
+    // A raw data file that cannot be opened is reported by its reader below.
+    CFileLock lock;
+    std::string busy;
+    if (!lock.Acquire(rawPath, CPlateSave::kLockWait, busy, true) && lock.Busy())
+        throw CExcPvReader(-1, busy);
     CISettingsReader* settings = m_Datrel.GetSettingsReader();
     settings->ReadFile(base + ".pvs");
     // Default values in place of a missing record would be analysed and saved
@@ -30,14 +36,14 @@ COpenedDocument CDocumentHandler::Open(const std::string& rawPath)
         document.Results = *m_Datrel.GetResultsReader()->GetResults();
     }
 
-    document.RecordPlate = *settings->GetRecordPlateProperty();
-    document.Recording = *settings->GetRecordingProperty();
-    document.QualityCheck = *settings->GetQualityCheckProperty();
-    document.Viability = *settings->GetViabilityProperty();
-    document.Analyzer = *settings->GetAnalyzerProperty();
-    document.Notebook = *settings->GetNotebookProperty();
-    document.Robot = *settings->GetRobotProperty();
-    document.WashIn = *settings->GetWashInProperty();
+    std::get<CPropRecordPlate>(document.Settings) = *settings->GetRecordPlateProperty();
+    std::get<CPropRecording>(document.Settings) = *settings->GetRecordingProperty();
+    std::get<CPropQualityCheck>(document.Settings) = *settings->GetQualityCheckProperty();
+    std::get<CPropViability>(document.Settings) = *settings->GetViabilityProperty();
+    std::get<CPropAnalyzer>(document.Settings) = *settings->GetAnalyzerProperty();
+    std::get<CPropNotebook>(document.Settings) = *settings->GetNotebookProperty();
+    std::get<CPropRobot>(document.Settings) = *settings->GetRobotProperty();
+    std::get<CPropWashIn>(document.Settings) = *settings->GetWashInProperty();
     document.CompoundName = settings->GetXmlFileHeader()->CompoundName;
     document.RecordingDate = settings->GetXmlFileHeader()->RecordingDateString;
     return document;

@@ -52,7 +52,8 @@ CFileLock::~CFileLock()
         ::close(m_fd); // releases the lock
 }
 
-bool CFileLock::Acquire(const std::string& path, std::chrono::milliseconds wait, std::string& error)
+bool CFileLock::Acquire(const std::string& path, std::chrono::milliseconds wait, std::string& error,
+                        bool shared)
 {
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
@@ -61,7 +62,7 @@ bool CFileLock::Acquire(const std::string& path, std::chrono::milliseconds wait,
     }
     const auto until = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(m_fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR) {
             // No locks on this file system: the saves still never replace a file.
@@ -71,6 +72,7 @@ bool CFileLock::Acquire(const std::string& path, std::chrono::milliseconds wait,
             return false;
         }
         if (std::chrono::steady_clock::now() >= until) {
+            m_Busy = true;
             error = "The plate is being saved by another run: " + path;
             return false;
         }

@@ -48,10 +48,15 @@ public:
     CFileLock(const CFileLock&) = delete;
     CFileLock& operator=(const CFileLock&) = delete;
 
-    // Waits up to `wait` for the exclusive lock. False with a message when
-    // the file cannot be opened or another holder keeps it that long.
-    bool Acquire(const std::string& path, std::chrono::milliseconds wait, std::string& error);
+    // Waits up to `wait` for the lock: exclusive to save, shared to read the
+    // documents (a reader must not see the moment between the old pair moving
+    // aside and the new one taking its place). False with a message when the
+    // file cannot be opened or another holder keeps it that long (Busy()).
+    bool Acquire(const std::string& path, std::chrono::milliseconds wait, std::string& error,
+                 bool shared = false);
+    bool Busy() const { return m_Busy; }
 
 private:
     int m_fd = -1;
+    bool m_Busy = false;
 };

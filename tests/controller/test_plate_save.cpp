@@ -119,6 +119,19 @@ TEST_F(PlateSave, ASecondSaveWaitsForTheLockOrFailsClearly)
         EXPECT_EQ(CPlateSave::Save(Raw(), Text("R1"), Text("S1"), std::chrono::milliseconds(100)),
                   "The plate is being saved by another run: " + Raw());
         EXPECT_EQ(Folder(), before);
+        // A reader of the documents waits for the save as well.
+        CFileLock reader;
+        EXPECT_FALSE(reader.Acquire(Raw(), std::chrono::milliseconds(50), error, true));
+        EXPECT_TRUE(reader.Busy());
+        EXPECT_EQ(error, "The plate is being saved by another run: " + Raw());
+    }
+    {
+        // Readers share the lock with each other.
+        CFileLock first;
+        CFileLock second;
+        std::string error;
+        EXPECT_TRUE(first.Acquire(Raw(), std::chrono::milliseconds(0), error, true)) << error;
+        EXPECT_TRUE(second.Acquire(Raw(), std::chrono::milliseconds(0), error, true)) << error;
     }
     // Many saves at once on one plate: each keeps the previous pair.
     std::vector<std::thread> threads;
