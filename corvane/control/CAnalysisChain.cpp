@@ -45,17 +45,20 @@ void CAnalysisChain::Start(int recordings)
     }
     m_Running = true;
     m_EnginePass = true;
-    m_Thread = std::jthread([this, recordings](std::stop_token stop) { Run(stop, recordings); });
+    // A fresh source before the thread exists: the thread and its observers may
+    // ask for it at once, while m_Thread is still being assigned.
+    m_Stop = std::stop_source();
+    m_Thread = std::jthread([this, recordings, stop = m_Stop.get_token()] { Run(stop, recordings); });
 }
 
 void CAnalysisChain::RequestStop()
 {
-    m_Thread.request_stop();
+    m_Stop.request_stop();
 }
 
 bool CAnalysisChain::StopRequested() const
 {
-    return m_Thread.get_stop_token().stop_requested();
+    return m_Stop.stop_requested();
 }
 
 void CAnalysisChain::Wait()
