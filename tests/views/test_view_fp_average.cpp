@@ -225,6 +225,25 @@ private slots:
         QCOMPARE(plot->GetMarkerColor(marker), QColor(0, 0, 255));
         QVERIFY(b.view.GetPlot(1)->GetMarkerColor(marker) != QColor(0, 0, 255));
         QVERIFY(b.ui.Messages.empty());
+
+        // Saved and opened again by a fresh program: the correction is still there.
+        QVERIFY(b.control.SaveResults());
+        Bench again;
+        QVERIFY(again.control.OpenRawDataFile(b.files->RawDataPath()));
+        QCOMPARE(again.Well(), well);
+        const CResults reopened = again.control.CopyResults();
+        QCOMPARE(reopened.GetWellResults(task, 2, well)->GetResults(ResponseQTInterval, ValueResponse),
+                 corrected->GetResults(ResponseQTInterval, ValueResponse));
+        QCOMPARE(again.control.GetRecord<CPropAnalyzer>()->GetSelection(task, 2, well, ResponseQTInterval),
+                 SelectionManually);
+        QTRY_COMPARE(again.view.GetPlotCount(), 4);
+        CIOCompPlot* shown = again.view.GetPlot(2);
+        QTRY_VERIFY(qFuzzyCompare(shown->GetMarkerX(marker),
+                                  corrected->GetResults(ResponseQTInterval, ValueResponse) / 1000.0));
+        QCOMPARE(shown->GetMarkerColor(marker), QColor(0, 0, 255));
+        QTRY_COMPARE(again.curve.GetPlot(0)->GetPointCount(0), 3);
+        QTRY_COMPARE(again.curve.GetPlot(0)->GetY(0, 1), mean.normMean);
+        QVERIFY(again.ui.Messages.empty());
     }
 
     void statusIconsAndVoltageRange()
