@@ -145,6 +145,7 @@ private slots:
         request.SetStepState(StepAverage, StateOpen);
         control.SetProperty(request);
         control.WaitForAnalysis();
+        sink.Flush();
         QCOMPARE(control.GetAnalysisError(), std::string());
 
         const CResults results = control.CopyResults();

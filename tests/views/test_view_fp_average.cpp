@@ -68,7 +68,9 @@ struct Bench
         options.seed = 5;
         files = std::make_unique<CSynthFiles>(options);
         files->Write();
-        return control.OpenRawDataFile(files->RawDataPath());
+        const bool opened = control.OpenRawDataFile(files->RawDataPath());
+        sink.Flush();
+        return opened;
     }
     void Analyse()
     {
@@ -80,6 +82,8 @@ struct Bench
         request.SetStepState(StepAverage, StateOpen);
         control.SetProperty(request);
         control.WaitForAnalysis();
+        // Everything the analysis raised reaches the views before the test goes on.
+        sink.Flush();
     }
     enTask Task() const { return StringToTask(control.GetRecord<CPropAnalyzerControl>()->m_CurrentTask); }
     int Well() const { return control.GetRecord<CPropAnalyzerControl>()->m_SelectedWell; }
@@ -210,6 +214,7 @@ private slots:
         QCOMPARE(plot->GetMarkerLabel(marker), TimeToString(static_cast<int64_t>(qt) + 40000));
         emit plot->MarkerReleased(1002, marker);
         b.control.WaitForAnalysis();
+        b.sink.Flush();
 
         const CResults after = b.control.CopyResults();
         const CResultsWell* corrected = after.GetWellResults(task, 2, well);
@@ -230,6 +235,7 @@ private slots:
         QVERIFY(b.control.SaveResults());
         Bench again;
         QVERIFY(again.control.OpenRawDataFile(b.files->RawDataPath()));
+        again.sink.Flush();
         QCOMPARE(again.Well(), well);
         const CResults reopened = again.control.CopyResults();
         QCOMPARE(reopened.GetWellResults(task, 2, well)->GetResults(ResponseQTInterval, ValueResponse),
