@@ -10,8 +10,9 @@
 
 namespace {
 
-const char* const kKindNames[] = {"Report", "Page",  "TitleBand", "HeaderBand", "DataBand", "SummaryBand",
-                                  "Memo",   "Chart", "Axis",      "Series",     "CrossTab"};
+const char* const kKindNames[] = {"Report",      "Page",           "TitleBand", "HeaderBand", "DataBand",
+                                  "SummaryBand", "PageFooterBand", "Memo",      "Chart",      "Axis",
+                                  "Series",      "CrossTab",       "Variable"};
 
 } // namespace
 
@@ -24,7 +25,7 @@ std::string CFrObject::KindToString(enKind kind)
 
 bool CFrObject::StringToKind(const std::string& text, enKind& kind)
 {
-    for (int i = 0; i <= CrossTab; ++i)
+    for (int i = 0; i <= Variable; ++i)
         if (text == kKindNames[i]) {
             kind = static_cast<enKind>(i);
             return true;
@@ -36,13 +37,14 @@ bool CFrObject::CanHold(enKind parent, enKind child)
 {
     switch (parent) {
     case Report:
-        return child == Page;
+        return child == Page || child == Variable;
     case Page:
         return IsBand(child);
     case TitleBand:
     case HeaderBand:
     case DataBand:
     case SummaryBand:
+    case PageFooterBand:
         return child == Memo || child == Chart || child == CrossTab;
     case Chart:
         return child == Axis || child == Series;
@@ -60,6 +62,7 @@ const std::vector<std::string>& CFrObject::PropertyNames(enKind kind)
         {HeaderBand, {"Name", "Left", "Top", "Width", "Height"}},
         {DataBand, {"Name", "Left", "Top", "Width", "Height", "DataSet", "RowCount"}},
         {SummaryBand, {"Name", "Left", "Top", "Width", "Height"}},
+        {PageFooterBand, {"Name", "Left", "Top", "Width", "Height"}},
         {Memo, {"Name", "Left", "Top", "Width", "Height", "Text", "Align", "Bold", "FontSize", "Frame"}},
         {Chart, {"Name", "Left", "Top", "Width", "Height", "Title", "Legend", "View3D"}},
         {Axis, {"Name", "Which", "Auto", "Min", "Max", "Log", "Title", "Labels"}},
@@ -67,6 +70,7 @@ const std::vector<std::string>& CFrObject::PropertyNames(enKind kind)
         {CrossTab,
          {"Name", "Left", "Top", "Width", "DataSet", "RowField", "ColumnField", "CellField", "CornerText",
           "RowHeight", "FirstColumnWidth", "FontSize"}},
+        {Variable, {"Name", "Category", "Value"}},
     };
     return names.at(kind);
 }
@@ -196,8 +200,18 @@ int CFrObject::IndexOf(const CFrObject* child) const
     return -1;
 }
 
+CFrObject* CFrObject::FindVariable(const std::string& name) const
+{
+    for (const auto& child : m_Children)
+        if (child->m_Kind == Variable && child->m_Name == name)
+            return child.get();
+    return nullptr;
+}
+
 CFrObject* CFrObject::Find(const std::string& name)
 {
+    if (m_Kind == Variable)
+        return nullptr;
     if (m_Name == name)
         return this;
     for (const auto& child : m_Children)

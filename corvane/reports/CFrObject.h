@@ -12,8 +12,8 @@
 // Typed reads check the value and throw CExcReport naming the object.
 //
 // Kinds and what they hold:
-//   Report     -> Page
-//   Page       -> TitleBand, HeaderBand, DataBand, SummaryBand
+//   Report     -> Page, Variable (Category, Value: the report's variables)
+//   Page       -> TitleBand, HeaderBand, DataBand, SummaryBand, PageFooterBand
 //   *Band      -> Memo, Chart, CrossTab
 //   Chart      -> Axis, Series
 class CFrObject
@@ -26,11 +26,13 @@ public:
         HeaderBand,
         DataBand,
         SummaryBand,
+        PageFooterBand,
         Memo,
         Chart,
         Axis,
         Series,
-        CrossTab
+        CrossTab,
+        Variable
     };
 
     CFrObject(enKind kind, std::string name);
@@ -39,7 +41,7 @@ public:
     static std::string KindToString(enKind kind);
     // False for a text that names no kind.
     static bool StringToKind(const std::string& text, enKind& kind);
-    static bool IsBand(enKind kind) { return kind >= TitleBand && kind <= SummaryBand; }
+    static bool IsBand(enKind kind) { return kind >= TitleBand && kind <= PageFooterBand; }
     // Whether a parent of this kind may hold a child of that kind.
     static bool CanHold(enKind parent, enKind child);
     // The properties an object of the kind may have (Name first).
@@ -75,8 +77,11 @@ public:
     CFrObject* AddChild(std::unique_ptr<CFrObject> child, int index = -1);
     std::unique_ptr<CFrObject> TakeChild(const CFrObject* child);
     int IndexOf(const CFrObject* child) const;
-    // The object of that name in this subtree, or null.
+    // The object of that name in this subtree, or null. Variables have names
+    // of their own and are not found here.
     CFrObject* Find(const std::string& name);
+    // The variable of that name among the children, or null.
+    CFrObject* FindVariable(const std::string& name) const;
     std::unique_ptr<CFrObject> Clone() const;
 
     // Checks every property of the subtree: known names, numbers in range,

@@ -19,7 +19,8 @@ std::string Where(const QXmlStreamReader& xml)
 
 void CheckNames(const CFrObject& object, std::set<std::string>& names)
 {
-    if (!names.insert(object.GetName()).second)
+    const std::string key = (object.GetKind() == CFrObject::Variable ? "variable " : "") + object.GetName();
+    if (!names.insert(key).second)
         throw CExcReport(object.Describe() + ": the name is used twice");
     for (const auto& child : object.GetChildren())
         CheckNames(*child, names);

@@ -49,6 +49,31 @@ TEST(ReportTemplate, WrittenTreeReadsBackTheSame)
     EXPECT_TRUE(first.contains("\xC2\xB5V"));
 }
 
+TEST(ReportTemplate, DefaultTemplateReadsBackTheSame)
+{
+    const auto tree = CFrTemplateFile::Load(CORVANE_DEFAULT_TEMPLATE);
+    const auto again = CFrTemplateFile::Read(CFrTemplateFile::Write(*tree));
+    EXPECT_TRUE(*again == *tree);
+    // The parts a lab relies on are there.
+    for (const char* name : {"CompoundMemo", "SignatureMemo", "NormCrossQTInterval", "RawCrossNaSlope",
+                             "DoseResponseNaAmplitude", "FooterPage"})
+        EXPECT_NE(tree->Find(name), nullptr) << name;
+}
+
+TEST(ReportTemplate, VariablesOfTheTemplateKeepTheirCategory)
+{
+    const auto tree =
+        CFrTemplateFile::Read("<CorvaneReport><Variable Name=\"Compound\" Category=\"Lab\" Value=\"x\"/>"
+                              "<Page Name=\"Compound\"/></CorvaneReport>");
+    // A variable may share its name with an object.
+    ASSERT_NE(tree->FindVariable("Compound"), nullptr);
+    EXPECT_EQ(tree->FindVariable("Compound")->Get("Category"), "Lab");
+    EXPECT_EQ(tree->Find("Compound")->GetKind(), CFrObject::Page);
+    EXPECT_THROW(
+        CFrTemplateFile::Read("<CorvaneReport><Variable Name=\"A\"/><Variable Name=\"A\"/></CorvaneReport>"),
+        CExcReport);
+}
+
 TEST(ReportTemplate, BandWidthFollowsThePageMargins)
 {
     const auto tree = SampleTree();
