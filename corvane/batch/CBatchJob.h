@@ -41,12 +41,15 @@ public:
     const std::vector<std::string>& GetMessages() const { return m_Messages; }
     const std::vector<CDoseSummary>& GetSummary() const { return m_Summary; }
     const std::string& GetWorkbook() const { return m_Workbook; }
+    const std::string& GetReport() const { return m_Report; }
     int GetWellCount() const { return m_WellCount; }
     // 0..1000 while running.
     int GetProgress() const { return m_Progress; }
 
 private:
     bool RunSteps();
+    // Runs corvane-report on the saved file; false with its messages on failure.
+    bool WriteReport();
 
     friend class CBatchInterface;
     friend class CBatchProgress;
@@ -56,6 +59,7 @@ private:
     std::vector<std::string> m_Messages;
     std::vector<CDoseSummary> m_Summary;
     std::string m_Workbook;
+    std::string m_Report;
     int m_WellCount = 0;
     std::atomic<int> m_Progress{0};
 };
