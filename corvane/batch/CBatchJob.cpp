@@ -25,40 +25,32 @@ public:
     explicit CBatchInterface(CBatchJob& job) : m_Job(job) {}
     std::string ChooseFileToOpen(const std::string&) override { return {}; }
     std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
-    void ShowMessage(const std::string& text) override
-    {
-        std::lock_guard lock(m_Mutex); // the analysis thread may report too
-        m_Job.m_Messages.push_back(text);
-    }
+    // Commands run on the batch's own thread; the analysis reports through events.
+    void ShowMessage(const std::string& text) override { m_Job.m_Messages.push_back(text); }
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
 
 private:
     CBatchJob& m_Job;
-    std::mutex m_Mutex;
 };
 
-// Follows the engine pass: recording i of n at segment end t of T is i/n + t/(T n).
+// Follows the analysis: its progress, and the failures it reports.
 class CBatchProgress : public CPvObserver
 {
 public:
-    CBatchProgress(CBatchJob& job, CPvSubject* subject, int recordings, int64_t recordingTime)
-        : CPvObserver(subject), m_Job(job), m_Recordings(recordings), m_RecordingTime(recordingTime)
-    {
-    }
+    CBatchProgress(CBatchJob& job, CPvSubject* subject) : CPvObserver(subject), m_Job(job) {}
     void OnNotify(const CNotifyEvent& event) override
     {
-        const auto* raw = dynamic_cast<const CEvtNewRawData*>(&event);
-        if (!raw || m_Recordings <= 0 || m_RecordingTime <= 0)
-            return;
-        const double within = std::min(1.0, static_cast<double>(raw->m_SegmentEnd) / m_RecordingTime);
-        m_Job.m_Progress = static_cast<int>(1000.0 * (raw->m_Recording + within) / m_Recordings);
+        if (const auto* progress = dynamic_cast<const CEvtProgress*>(&event)) {
+            if (progress->m_Step == StepAverage)
+                m_Job.m_Progress = progress->m_PerMille;
+        } else if (const auto* message = dynamic_cast<const CEvtMessage*>(&event)) {
+            m_Job.m_Messages.push_back(message->m_Text);
+        }
     }
 
 private:
     CBatchJob& m_Job;
-    int m_Recordings;
-    int64_t m_RecordingTime;
 };
 
 CBatchJob::CBatchJob(std::string path, const CBatchOptions& options)
@@ -84,6 +76,32 @@ CDoseSummary::Value Mean(const CResultsRecording& recording, enResponseType type
     v.SD = mean.normStdDev;
     v.Count = mean.Samples;
     return v;
+}
+
+// Mean, sample SD and count of a list of per-well values.
+CDoseSummary::Value Summarise(const std::vector<double>& values)
+{
+    CDoseSummary::Value v;
+    if (values.empty())
+        return v;
+    double sum = 0.0;
+    for (double x : values)
+        sum += x;
+    v.Present = true;
+    v.Count = static_cast<unsigned>(values.size());
+    v.Mean = sum / static_cast<double>(values.size());
+    if (values.size() > 1) {
+        double ss = 0.0;
+        for (double x : values)
+            ss += (x - v.Mean) * (x - v.Mean);
+        v.SD = std::sqrt(ss / static_cast<double>(values.size() - 1));
+    }
+    return v;
+}
+
+double NormalizedOrNaN(const CResultsWell& well, enResponseType type)
+{
+    return well.ResultsExist(type, ValueNormalized) ? well.GetResults(type, ValueNormalized) : std::nan("");
 }
 
 } // namespace
@@ -131,6 +149,8 @@ bool CBatchJob::RunSteps()
         analyzer.SetFPfastRiseTimeMin(*m_Options.RiseTimeMin);
     if (m_Options.RiseTimeMax)
         analyzer.SetFPfastRiseTimeMax(*m_Options.RiseTimeMax);
+    if (m_Options.QTMethod)
+        analyzer.SetQTMethod(*m_Options.QTMethod);
     analyzer.SetPreFPfastTime(m_Options.PrePeak.value_or(analyzer.GetPreFPfastTime()));
     analyzer.SetFPAverageTime(m_Options.Average.value_or(analyzer.GetFPAverageTime()));
     if (analyzer.GetPreFPfastTime() >= analyzer.GetFPAverageTime()) {
@@ -139,10 +159,8 @@ bool CBatchJob::RunSteps()
     }
     control.SetProperty(analyzer);
 
-    const CPropAnalyzerControl& state = Record<CPropAnalyzerControl>(control);
-    const int recordings = static_cast<int>(state.m_Doses.size());
-    CBatchProgress progress(*this, &control, recordings, Record<CPropRecording>(control).GetRecordingTime());
-    CPropAnalyzerControl request = state;
+    CBatchProgress progress(*this, &control);
+    CPropAnalyzerControl request = Record<CPropAnalyzerControl>(control);
     request.SetStepState(StepAverage, StateOpen);
     control.SetProperty(request);
     control.WaitForAnalysis();
@@ -166,6 +184,8 @@ bool CBatchJob::RunSteps()
         return false;
 
     const CResults results = control.CopyResults();
+    const CPropAnalyzer& settings = Record<CPropAnalyzer>(control);
+    const std::string compound = Record<CPropAnalyzerControl>(control).m_CompoundName;
     const CResultsTask* task = results.GetTaskResults(TaskSeries);
     if (task) {
         for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r) {
@@ -178,15 +198,57 @@ bool CBatchJob::RunSteps()
             row.QT = Mean(recording, ResponseQTInterval);
             double sum = 0.0;
             int n = 0;
-            for (int well : results.GetWellIDs(TaskSeries, r)) {
-                const CResultsWell* w = results.GetWellResults(TaskSeries, r, well);
-                if (w && w->ResultsExist(ResponseQTInterval, ValueNormalized)) {
+            std::vector<double> periods, rates, qtcF, qtcB;
+            for (int wellID : results.GetWellIDs(TaskSeries, r)) {
+                const CResultsWell* w = results.GetWellResults(TaskSeries, r, wellID);
+                if (!w)
+                    continue;
+                const bool analysed = settings.GetAnalyze(TaskSeries, r, wellID);
+                const bool hasQT = w->ResultsExist(ResponseQTInterval, ValueResponse);
+                const CRateEndpoints rate = CRateEndpoints::Compute(
+                    w->FPfastDetectionTimes, hasQT ? w->GetResults(ResponseQTInterval, ValueResponse) : 0.0);
+                // The wells that count in the QT response count here too.
+                const bool qtCounts = w->ResultsExist(ResponseQTInterval, ValueNormalized);
+                if (qtCounts) {
                     sum += w->GetResults(ResponseQTInterval, ValueResponse);
                     ++n;
+                    if (rate.hasQT) {
+                        qtcF.push_back(rate.qtcFridericiaUs / 1000.0);
+                        qtcB.push_back(rate.qtcBazettUs / 1000.0);
+                    }
                 }
+                if (analysed && rate.intervals > 0) {
+                    periods.push_back(rate.meanPeriodUs / 1e6);
+                    rates.push_back(rate.rateBpm);
+                }
+
+                CWellDoseEndpoints e;
+                e.File = m_Path;
+                e.Compound = compound;
+                e.WellID = wellID;
+                e.Well = w->WellLabel;
+                e.Dose = recording.Dose;
+                e.Analysed = analysed;
+                e.Beats = static_cast<int>(w->FPfastDetectionTimes.size());
+                e.Rate = rate;
+                e.QTMethod = QTMethodToString(settings.GetQTMethod());
+                e.QTSelection =
+                    SelectionToString(settings.GetSelection(TaskSeries, r, wellID, ResponseQTInterval));
+                e.TWave = FPmaxTypeToString(w->FPmaxType);
+                e.HasNa = w->ResultsExist(ResponseNaAmplitude, ValueResponse);
+                e.NaAmplitude = w->GetResults(ResponseNaAmplitude, ValueResponse);
+                e.NaSlope = w->GetResults(ResponseNaSlope, ValueResponse);
+                e.NaAmplitudePercent = NormalizedOrNaN(*w, ResponseNaAmplitude);
+                e.NaSlopePercent = NormalizedOrNaN(*w, ResponseNaSlope);
+                e.QTPercent = NormalizedOrNaN(*w, ResponseQTInterval);
+                m_Endpoints.push_back(e);
             }
             row.HasRawQT = n > 0;
             row.RawQTms = n > 0 ? sum / n / 1000.0 : 0.0;
+            row.PeriodS = Summarise(periods);
+            row.RateBpm = Summarise(rates);
+            row.QTcFms = Summarise(qtcF);
+            row.QTcBms = Summarise(qtcB);
             m_Summary.push_back(row);
             m_WellCount = std::max(m_WellCount, static_cast<int>(results.GetWellIDs(TaskSeries, r).size()));
         }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CBatchOptions.h"
+#include "CEndpointTable.h"
 
 // One row of the per-dose summary: mean, sample SD and count of the wells'
 // normalized responses, and the mean raw QT interval.
@@ -24,6 +25,13 @@ struct CDoseSummary
     Value QT;
     bool HasRawQT = false;
     double RawQTms = 0.0;
+    // Over the analysed wells with beat intervals: mean beat period and rate;
+    // over the wells whose QT counts in the QT response: QT corrected by
+    // Fridericia and Bazett (mean, SD, count of the wells' values).
+    Value PeriodS;
+    Value RateBpm;
+    Value QTcFms;
+    Value QTcBms;
 };
 
 // Analyses one raw data file with its own controller: open, average with the
@@ -40,6 +48,8 @@ public:
     const std::string& GetPath() const { return m_Path; }
     const std::vector<std::string>& GetMessages() const { return m_Messages; }
     const std::vector<CDoseSummary>& GetSummary() const { return m_Summary; }
+    // One row per well and dose, in dose order, then well order.
+    const std::vector<CWellDoseEndpoints>& GetEndpoints() const { return m_Endpoints; }
     const std::string& GetWorkbook() const { return m_Workbook; }
     const std::string& GetReport() const { return m_Report; }
     int GetWellCount() const { return m_WellCount; }
@@ -58,6 +68,7 @@ private:
     const CBatchOptions& m_Options;
     std::vector<std::string> m_Messages;
     std::vector<CDoseSummary> m_Summary;
+    std::vector<CWellDoseEndpoints> m_Endpoints;
     std::string m_Workbook;
     std::string m_Report;
     int m_WellCount = 0;

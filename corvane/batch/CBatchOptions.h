@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "CPropAnalyzer.h"
+
 // The command line of corvane-batch. Analysis values are unit texts as the
 // averaging dialog offers them ("-60 \xB5V", "700 \xB5s", "50 ms"); "u" stands
 // for the micro sign. Values not given come from each file's settings.
@@ -15,6 +17,7 @@ struct CBatchOptions
     std::string ExcelDir;  // --excel-dir: one workbook per raw data file
     bool Report = false;   // --report: the PDF report sheet of each file
     std::string ReportDir; // --report-dir: where the PDFs go (default: the current folder)
+    std::string CsvPath;   // --csv: one table of every well and dose of every file
     int Jobs = 0;          // 0: the number of cores
     bool Quiet = false;
     bool Help = false;
@@ -27,6 +30,7 @@ struct CBatchOptions
     std::optional<int64_t> RiseTimeMax;
     std::optional<int64_t> PrePeak;
     std::optional<int64_t> Average;
+    std::optional<enQTMethod> QTMethod;
 };
 
 // Parses the arguments; throws std::invalid_argument with a message for the user.

@@ -38,14 +38,14 @@ COpenedDocument CDocumentHandler::Open(const std::string& rawPath)
         document.Results = *m_Datrel.GetResultsReader()->GetResults();
     }
 
-    document.RecordPlate = *settings->GetRecordPlateProperty();
-    document.Recording = *settings->GetRecordingProperty();
-    document.QualityCheck = *settings->GetQualityCheckProperty();
-    document.Viability = *settings->GetViabilityProperty();
-    document.Analyzer = *settings->GetAnalyzerProperty();
-    document.Notebook = *settings->GetNotebookProperty();
-    document.Robot = *settings->GetRobotProperty();
-    document.WashIn = *settings->GetWashInProperty();
+    std::get<CPropRecordPlate>(document.Settings) = *settings->GetRecordPlateProperty();
+    std::get<CPropRecording>(document.Settings) = *settings->GetRecordingProperty();
+    std::get<CPropQualityCheck>(document.Settings) = *settings->GetQualityCheckProperty();
+    std::get<CPropViability>(document.Settings) = *settings->GetViabilityProperty();
+    std::get<CPropAnalyzer>(document.Settings) = *settings->GetAnalyzerProperty();
+    std::get<CPropNotebook>(document.Settings) = *settings->GetNotebookProperty();
+    std::get<CPropRobot>(document.Settings) = *settings->GetRobotProperty();
+    std::get<CPropWashIn>(document.Settings) = *settings->GetWashInProperty();
     document.CompoundName = settings->GetXmlFileHeader()->CompoundName;
     document.RecordingDate = settings->GetXmlFileHeader()->RecordingDateString;
     return document;

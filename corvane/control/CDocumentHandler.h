@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CDatrel.h"
@@ -21,14 +22,11 @@
 // results file beside it.
 struct COpenedDocument
 {
-    CPropRecordPlate RecordPlate;
-    CPropRecording Recording;
-    CPropQualityCheck QualityCheck;
-    CPropViability Viability;
-    CPropAnalyzer Analyzer;
-    CPropNotebook Notebook;
-    CPropRobot Robot;
-    CPropWashIn WashIn;
+    // The records the controller takes from the settings file (those its record
+    // list marks RecordFromSettings; it takes them with std::get by type).
+    std::tuple<CPropRecordPlate, CPropRecording, CPropQualityCheck, CPropViability, CPropAnalyzer,
+               CPropNotebook, CPropRobot, CPropWashIn>
+        Settings;
     std::string CompoundName;
     std::string RecordingDate;
     std::vector<std::string> Tasks;

@@ -798,10 +798,11 @@ QPoint CIOCompPlot::ToPixel(double x, double y) const
 int CIOCompPlot::HitAnnotation(const QPoint& pos) const
 {
     const double tolerance = m_Plot->selectionTolerance();
-    // The annotation added last lies on top.
+    // The annotation added last lies on top. Texts are not hit: a click on the
+    // caption is a click on the plot.
     for (int i = GetAnnotationCount() - 1; i >= 0; --i) {
         const Annotation& a = m_Annotations[i];
-        if (!a.Item->visible())
+        if (!a.Item->visible() || a.Kind == AnnotationText)
             continue;
         if (a.Kind == AnnotationImage) {
             auto* image = static_cast<QCPItemPixmap*>(a.Item);
@@ -839,6 +840,10 @@ void CIOCompPlot::OnMouseMove(QMouseEvent* event)
     auto* line = static_cast<QCPItemStraightLine*>(m_Annotations[m_DragMarker].Item);
     line->point1->setCoords(x, 0.0);
     line->point2->setCoords(x, 1.0);
+    // The label goes along; the view sets its text when it learns the new place.
+    const int i = MarkerIndex(m_DragMarker);
+    if (i >= 0)
+        static_cast<QCPItemText*>(m_Annotations[m_MarkerLabels[i]].Item)->position->setCoords(x, 0.0);
     Changed();
     emit MarkerDragged(m_ChildId, m_DragMarker);
 }

@@ -262,6 +262,7 @@ TEST(ControllerAnalysis, AnAveragingWindowTheEngineCannotHoldIsRefused)
         ScriptedUI ui;
         CCorvaneControl control(ui, HeadlessOptions());
         ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+        EventLog log(&control);
         // The Average step as the batch front end requests it: the file's own intervals.
         CPropAnalyzerControl request = Record<CPropAnalyzerControl>(control);
         request.SetStepState(StepAverage, StateOpen);
@@ -270,9 +271,11 @@ TEST(ControllerAnalysis, AnAveragingWindowTheEngineCannotHoldIsRefused)
 
         const std::string error = control.GetAnalysisError();
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
-        const auto messages = ui.GetMessages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], error);
+        // The refusal reaches the user as an event, not through a call from the analysis.
+        EXPECT_TRUE(ui.GetMessages().empty());
+        ASSERT_EQ(log.Messages.size(), 1u);
+        EXPECT_EQ(log.Messages[0].m_Text, error);
+        EXPECT_EQ(log.Messages[0].m_Step, StepAverage);
         EXPECT_EQ(control.GetStepState(StepAverage), StateEnabled);
         const CResults results = control.CopyResults();
         for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r)
@@ -284,7 +287,9 @@ TEST(ControllerAnalysis, AnAveragingWindowTheEngineCannotHoldIsRefused)
     ScriptedUI ui;
     CCorvaneControl control(ui, HeadlessOptions());
     ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+    EventLog log(&control);
     RunAnalysis(control, 50000, 60000000);
     EXPECT_EQ(control.GetAnalysisError(), "");
     EXPECT_TRUE(ui.GetMessages().empty());
+    EXPECT_TRUE(log.Messages.empty());
 }

@@ -287,12 +287,16 @@ private slots:
         QTest::mouseClick(widget, Qt::LeftButton, {}, plot.ToPixel(20.0, 5.0));
         QCOMPARE(clicks.count(), 1);
         QCOMPARE(clicks.at(0).at(0).toInt(), 1007);
+        // On the marker's label, a text: a plot click too.
+        QTest::mouseClick(widget, Qt::LeftButton, {}, plot.ToPixel(50.0, 10.0) + QPoint(12, 8));
+        QCOMPARE(clicks.count(), 2);
+        QCOMPARE(annotationClicks.count(), 0);
 
         const QPoint corner = plot.ToPixel(0.0, 10.0); // top-left of the data area
         QTest::mouseClick(widget, Qt::LeftButton, {}, corner + QPoint(12, 12));
         QCOMPARE(annotationClicks.count(), 1);
         QCOMPARE(annotationClicks.at(0).at(1).toInt(), plot.GetStatusIcon(true));
-        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(clicks.count(), 2);
 
         // Drag the marker from 50 to 75.
         const QPoint from = plot.ToPixel(50.0, 0.0);

@@ -189,6 +189,13 @@ private slots:
         QCOMPARE(view.GetSelectionOne()->geometry().left(), 10);
         QCOMPARE(view.GetScrollBar()->geometry(), QRect(110, 320, 200, 20));
         QCOMPARE(view.GetToolbar()->geometry().left(), 330);
+        view.resize(900, 500);
+        plot->SetCaption("100nM");
+        plot->SetInfoText("Mean = 0.812 s");
+        plot->SetXTitle("Time [s]");
+        plot->SetYTitle("FP [\xB5V]");
+        plot->ShowSelection(false);
+        KeepScreenshot(view, "single.png");
     }
 
     // Only "svg", "bmp", "jpg" and "png", exactly so, choose a format.
