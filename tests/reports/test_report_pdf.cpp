@@ -1,6 +1,8 @@
 // Report sheets of a real analysis: the demo plate is analysed by the
 // controller, the generator writes the PDF with the default template, and
 // poppler's tools read it back.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +54,8 @@ class ReportPdf : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_Dir = fs::temp_directory_path() / "corvane-report-pdf";
+        // A folder per process: ctest runs the tests of this program side by side.
+        s_Dir = fs::temp_directory_path() / ("corvane-report-pdf-" + std::to_string(getpid()));
         fs::remove_all(s_Dir);
         CSynthOptions options;
         options.outDir = s_Dir.string();
