@@ -4,7 +4,7 @@
 // PDF, best of a few runs) and its pages; then the same for a 96-well plate and
 // the time per well of both, which should stay about the same (linear growth).
 //
-//   bench_report [--runs N]
+//   bench_report [--runs N] [--demo-only]
 #include <time.h>
 
 #include <algorithm>
@@ -142,9 +142,13 @@ Figures Measure(const fs::path& dir, int wells, int runs)
 int main(int argc, char** argv)
 {
     int runs = 3;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--runs") == 0)
+    bool demoOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--demo-only") == 0)
+            demoOnly = true;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -156,6 +160,10 @@ int main(int argc, char** argv)
     std::printf(
         "demo plate, 12 wells, 6 doses, overlay pages: %.3f s wall, %.3f s CPU, %d pages (target < 1 s)\n",
         demo.Seconds, demo.Cpu, demo.Pages);
+    if (demoOnly) {
+        fs::remove_all(dir);
+        return 0;
+    }
     const Figures full = Measure(dir, 96, runs);
     std::printf("96 wells (%d compound files), overlay pages:  %.3f s wall, %.3f s CPU, %d pages\n",
                 full.Files, full.Seconds, full.Cpu, full.Pages);

@@ -73,6 +73,63 @@ QColor SeriesColor(int index)
     return colors[index % (sizeof colors / sizeof colors[0])];
 }
 
+// A trace of thousands of samples in a chart a few centimetres wide: only
+// what can show is kept. Points outside a fixed x range go (one beyond each
+// end stays, so that the line reaches the frame); then, when more than two
+// points fall on each of the chart's pixel columns at 600 dpi, every column
+// keeps its first, lowest, highest and last point, which draws the same line.
+void Thin(CFrPreparedItem::ChartSeries& series, const CFrObject& chart, double widthMm)
+{
+    const size_t n = series.X.size();
+    if (n < 2 || series.WithErrors)
+        return;
+    double lo = -HUGE_VAL, hi = HUGE_VAL;
+    for (const auto& child : chart.GetChildren())
+        if (child->GetKind() == CFrObject::Axis && child->Get("Which", "X") == "X" &&
+            !child->GetBool("Auto", true)) {
+            lo = child->GetNumber("Min", lo, -1e300, 1e300);
+            hi = child->GetNumber("Max", hi, -1e300, 1e300);
+        }
+    if (!std::is_sorted(series.X.begin(), series.X.end()))
+        return; // not a trace over time
+    size_t first = std::lower_bound(series.X.begin(), series.X.end(), lo) - series.X.begin();
+    size_t last = std::upper_bound(series.X.begin(), series.X.end(), hi) - series.X.begin();
+    first = first > 0 ? first - 1 : 0;
+    last = std::min(n, last + 1);
+    const size_t columns = std::max<size_t>(16, static_cast<size_t>(widthMm / 25.4 * 600.0));
+    std::vector<double> x, y;
+    if (last - first <= 2 * columns) {
+        x.assign(series.X.begin() + first, series.X.begin() + last);
+        y.assign(series.Y.begin() + first, series.Y.begin() + last);
+    } else {
+        const double x0 = series.X[first], span = series.X[last - 1] - x0;
+        size_t i = first;
+        while (i < last) {
+            const size_t column =
+                span > 0 ? static_cast<size_t>((series.X[i] - x0) / span * (columns - 1)) : 0;
+            size_t j = i, low = i, high = i;
+            while (j < last && (span > 0 ? static_cast<size_t>((series.X[j] - x0) / span * (columns - 1))
+                                         : 0) == column) {
+                if (series.Y[j] < series.Y[low])
+                    low = j;
+                if (series.Y[j] > series.Y[high])
+                    high = j;
+                ++j;
+            }
+            size_t keep[] = {i, std::min(low, high), std::max(low, high), j - 1};
+            for (int k = 0; k < 4; ++k)
+                if (k == 0 || keep[k] != keep[k - 1]) {
+                    x.push_back(series.X[keep[k]]);
+                    y.push_back(series.Y[keep[k]]);
+                }
+            i = j;
+        }
+    }
+    series.X = std::move(x);
+    series.Y = std::move(y);
+    series.Error.assign(series.X.size(), 0.0);
+}
+
 } // namespace
 
 // Lays one template out into prepared pages.
@@ -362,6 +419,7 @@ CFrPreparedItem CFrReport::CLayout::MakeChart(const CFrObject& chart, const QRec
             data.Y.push_back(y);
             data.Error.push_back(e);
         }
+        Thin(data, chart, rect.width());
         item.Series.push_back(std::move(data));
     }
     return item;

@@ -11,6 +11,7 @@
 
 #include "CCorvaneControl.h"
 #include "CReportGenerator.h"
+#include "CReportSheetsQt.h"
 #include "CSynthFiles.h"
 #include "CSynthOptions.h"
 #include "ReportTestSupport.h"
@@ -280,6 +281,23 @@ TEST_F(ReportPdf, UnwritableReportDirectoryIsReported)
     EXPECT_EQ(s_UI->Messages[0].rfind("Report Error!\nCannot write the PDF " + missing + "/demo.pdf", 0), 0u)
         << s_UI->Messages[0];
     EXPECT_FALSE(fs::exists(missing));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportPdf, ControllerCreatesTheReportThroughItsSheets)
+{
+    Configure(kTemplate, false);
+    CReportSheetsQt sheets(*s_Control, *s_UI, m_Out.string());
+    s_Control->SetReportSheets(&sheets);
+    s_Control->CreateReport();
+    s_Control->SetReportSheets(nullptr);
+    EXPECT_TRUE(s_UI->Messages.empty());
+    EXPECT_TRUE(fs::exists(Pdf()));
+    for (int step : {StepAverage, StepDetect, StepAnalyze, StepReport})
+        EXPECT_EQ(s_Control->GetStepState(step), StateEnabled) << step;
 }
 
 } // namespace
