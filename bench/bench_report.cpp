@@ -92,7 +92,7 @@ Figures Measure(const fs::path& dir, int wells, int runs)
     files.Write();
 
     Figures figures;
-    for (size_t compound = 0; fs::exists(files.RawDataPath(compound)); ++compound) {
+    for (size_t compound = 0; compound < files.CompoundCount(); ++compound) {
         SilentUI ui;
         CControlOptions controlOptions;
         controlOptions.Playback = false;
