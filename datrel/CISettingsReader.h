@@ -4,15 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "CPropAnalyzer.h"
-#include "CPropControl.h"
-#include "CPropNotebook.h"
-#include "CPropQualityCheck.h"
-#include "CPropRecordPlate.h"
-#include "CPropRecording.h"
-#include "CPropRobot.h"
-#include "CPropViability.h"
-#include "CPropWashIn.h"
+#include "CSettingsRecords.h"
 #include "CXmlFileHeader.h"
 
 // Reads settings documents (".pvs") into its own header and property
@@ -35,6 +27,12 @@ public:
     // The same from `size` bytes in memory.
     void ReadMemory(const void* data, size_t size);
 
+    // Whether the last document read held this element ("Settings",
+    // "PropertyRecording", "PropertyRecordPlate", ...; the older name
+    // "PropRecording" counts as "PropertyRecording"). A record whose element
+    // was missing keeps its previous values.
+    bool HasSection(const std::string& element) const;
+
     const CXmlFileHeader* GetXmlFileHeader() const;
     const CPropControl* GetControlProperty() const;
     const CPropNotebook* GetNotebookProperty() const;
@@ -45,6 +43,9 @@ public:
     const CPropRecording* GetRecordingProperty() const;
     const CPropAnalyzer* GetAnalyzerProperty() const;
     const CPropViability* GetViabilityProperty() const;
+    // Every record the reader holds, one of each type of CSettingsReaderRecords
+    // (std::get<T>), for callers that take them all.
+    const CRecordTuple<CSettingsReaderRecords>& GetRecords() const;
 
 private:
     class CImpl;

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kElement = "PropertyAnalyzer";
+const char* const kElement = CPropAnalyzer::Element;
 
 } // namespace
 
@@ -75,13 +75,13 @@ void CPropAnalyzer::SetDefaults(const CIniFile* ini)
 void CPropAnalyzer::SetPreFPfastTime(int64_t t)
 {
     m_PreFPfastTime = t;
-    m_FPmaxSearchEnd = m_FPAverageTime - t;
+    m_FPmaxSearchEnd = SaturatedDifference(m_FPAverageTime, t);
 }
 
 void CPropAnalyzer::SetFPAverageTime(int64_t t)
 {
     m_FPAverageTime = t;
-    m_FPmaxSearchEnd = t - m_PreFPfastTime;
+    m_FPmaxSearchEnd = SaturatedDifference(t, m_PreFPfastTime);
 }
 
 void CPropAnalyzer::InitTask(enTask task, int recordingCount, const std::vector<int32_t>& wellIDs)

@@ -78,6 +78,35 @@ CDoseSummary::Value Mean(const CResultsRecording& recording, enResponseType type
     return v;
 }
 
+bool AnyWellAnalysed(const CResults& results)
+{
+    for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r) {
+        for (int id : results.GetWellIDs(TaskSeries, r)) {
+            const CResultsWell* well = results.GetWellResults(TaskSeries, r, id);
+            if (well && well->AverageExist())
+                return true;
+        }
+    }
+    return false;
+}
+
+// Responses are normalised to the control dose (recording 0): a raw data file
+// without it gives averages but not one response.
+bool AnyResponseNormalised(const CResults& results)
+{
+    for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r) {
+        for (int id : results.GetWellIDs(TaskSeries, r)) {
+            const CResultsWell* well = results.GetWellResults(TaskSeries, r, id);
+            if (!well)
+                continue;
+            for (enResponseType type : GetResponseTypes())
+                if (well->ResultsExist(type, ValueNormalized))
+                    return true;
+        }
+    }
+    return false;
+}
+
 // Mean, sample SD and count of a list of per-well values.
 CDoseSummary::Value Summarise(const std::vector<double>& values)
 {
@@ -167,6 +196,18 @@ bool CBatchJob::RunSteps()
     m_Progress = 1000;
     if (!control.GetAnalysisError().empty())
         return false;
+    // Results without a single average would replace good ones with empty
+    // ones; a run that analysed nothing is a failure.
+    const CResults analysed = control.CopyResults();
+    if (!AnyWellAnalysed(analysed)) {
+        m_Messages.push_back("No well could be analysed; the results were not saved.");
+        return false;
+    }
+    if (!AnyResponseNormalised(analysed)) {
+        m_Messages.push_back(
+            "No response could be normalised to the control dose; the results were not saved.");
+        return false;
+    }
 
     if (!control.SaveResults())
         return false;

@@ -1,5 +1,6 @@
 // corvane-batch: the analysis of Corvane without the user interface.
 
+#include <signal.h>
 #include <unistd.h>
 
 #ifdef __GLIBC__
@@ -100,6 +101,9 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
+    // A file-size limit fails the write like a full disk (EFBIG), which is
+    // reported and leaves no temporary file, instead of ending the process.
+    ::signal(SIGXFSZ, SIG_IGN);
     CBatchOptions options;
     try {
         options = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -2,31 +2,21 @@
 
 #include <cstdint>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "CDatrel.h"
-#include "CPropAnalyzer.h"
-#include "CPropNotebook.h"
-#include "CPropQualityCheck.h"
-#include "CPropRecordPlate.h"
-#include "CPropRecording.h"
 #include "CPropResultsExport.h"
-#include "CPropRobot.h"
-#include "CPropViability.h"
-#include "CPropWashIn.h"
 #include "CResults.h"
+#include "CSettingsRecords.h"
 
 // What a raw data file brings with it: the settings file beside it as read, the
 // file's tasks, the wells of its first task, the doses of the first well and the
 // results file beside it.
 struct COpenedDocument
 {
-    // The records the controller takes from the settings file (those its record
-    // list marks RecordFromSettings; it takes them with std::get by type).
-    std::tuple<CPropRecordPlate, CPropRecording, CPropQualityCheck, CPropViability, CPropAnalyzer,
-               CPropNotebook, CPropRobot, CPropWashIn>
-        Settings;
+    // The settings reader's records; the controller takes those it holds
+    // (its record list marks them RecordFromSettings).
+    CRecordTuple<CSettingsReaderRecords> Settings;
     std::string CompoundName;
     std::string RecordingDate;
     std::vector<std::string> Tasks;
@@ -50,13 +40,15 @@ public:
     CDocumentHandler& operator=(const CDocumentHandler&) = delete;
 
     // Reads the settings file, opens the raw data file and reads the results
-    // file (only when the first task has wells). Also throws CPvExceptions for a
-    // settings value that cannot be converted.
+    // file (only when the first task has wells). Settings that cannot be read
+    // or lack what an analysis needs fail the open (see SettingsCheck.h).
+    // Also throws CPvExceptions for a settings value that cannot be converted.
     COpenedDocument Open(const std::string& rawPath);
 
     // Writes the results and the settings as read at opening with this analyzer
     // record beside the raw data file; the previous files are kept under a
-    // numbered backup title. A failed write leaves the previous files as they were.
+    // numbered backup title. Whole or not at all, one save per plate at a
+    // time (see CPlateSave): a failure leaves the plate's files as they were.
     void Save(const std::string& rawPath, const CResults& results, const CPropAnalyzer& analyzer);
 
     // The summary workbook at `path` and one workbook per analysed well beside
@@ -64,7 +56,8 @@ public:
     void ExportExcel(const std::string& path, const CResults& results, const CPropAnalyzer& analyzer,
                      const CPropResultsExport& settings, const CPropRecordPlate& plate);
 
-    // A file title under which no results file exists yet in the folder.
+    // A file title under which neither a results nor a settings file exists
+    // yet in the folder.
     static std::string MakeBackupTitle(const std::string& drive, const std::string& directory,
                                        const std::string& title);
 

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +23,16 @@ struct Outcome
     std::string out;
     std::string err;
 };
+
+// The table's numbers have a decimal point whatever the locale: read them so
+// (std::stod follows the locale, which the tests adopt from the environment).
+double Number(const std::string& text)
+{
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_TRUE(ec == std::errc() && end == text.data() + text.size()) << "not a number: " << text;
+    return value;
+}
 
 std::string ReadAll(const fs::path& path)
 {
@@ -317,17 +328,17 @@ TEST_F(Batch, PeakFitQTAndRateEndpointsReachTheSummaryAndTheTable)
         EXPECT_EQ(f[12], "PeakFit");
         // QT against the generator's truth; the beat period against its beat times.
         ASSERT_FALSE(f[13].empty()) << line;
-        const double qtMs = std::stod(f[13]);
+        const double qtMs = Number(f[13]);
         EXPECT_NEAR(qtMs, truth.fpdUs / 1000.0, 2.0) << line;
         EXPECT_EQ(f[15], "PositivePeak");
         const std::vector<int64_t>& beats = truth.beatTimesUs;
         const double truthRR = static_cast<double>(beats.back() - beats.front()) / (beats.size() - 1) / 1e6;
-        const double rr = std::stod(f[8]);
+        const double rr = Number(f[8]);
         EXPECT_NEAR(rr, truthRR, 0.02 * truthRR) << line;
-        EXPECT_NEAR(std::stod(f[11]), 60.0 / rr, 0.01) << line;
-        EXPECT_NEAR(std::stod(f[16]), qtMs / std::cbrt(rr), 0.02) << line;
-        EXPECT_NEAR(std::stod(f[17]), qtMs / std::sqrt(rr), 0.02) << line;
-        EXPECT_NEAR(std::stod(f[18]), truth.naAmplitudeV * 1e6, 0.05 * truth.naAmplitudeV * 1e6) << line;
+        EXPECT_NEAR(Number(f[11]), 60.0 / rr, 0.01) << line;
+        EXPECT_NEAR(Number(f[16]), qtMs / std::cbrt(rr), 0.02) << line;
+        EXPECT_NEAR(Number(f[17]), qtMs / std::sqrt(rr), 0.02) << line;
+        EXPECT_NEAR(Number(f[18]), truth.naAmplitudeV * 1e6, 0.05 * truth.naAmplitudeV * 1e6) << line;
         if (dose == 0) {
             EXPECT_EQ(f[22], "100.00") << line;
         }
