@@ -1,5 +1,9 @@
 #include "CBatchJob.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -10,6 +14,7 @@
 #include "CPath.h"
 #include "CPropRecordPlate.h"
 #include "CPvObserver.h"
+#include "CodePage.h"
 #include "PvGlobal.h"
 #include "Version.h"
 
@@ -216,6 +221,8 @@ bool CBatchJob::RunSteps()
             return false;
         m_Workbook = workbook;
     }
+    if (m_Options.Report && !WriteReport())
+        return false;
 
     const CResults results = control.CopyResults();
     const CPropAnalyzer& settings = Record<CPropAnalyzer>(control);
@@ -287,5 +294,72 @@ bool CBatchJob::RunSteps()
             m_WellCount = std::max(m_WellCount, static_cast<int>(results.GetWellIDs(TaskSeries, r).size()));
         }
     }
+    return true;
+}
+
+// The report sheets need the toolkit, which this program does without: a
+// program of their own beside this one writes the PDF from the saved files.
+// Started with an argument vector (no shell), its error output read back.
+bool CBatchJob::WriteReport()
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string program = (self.parent_path() / "corvane-report").string();
+    if (ec || !std::filesystem::exists(program)) {
+        m_Messages.push_back(
+            "Report Error!\nThe report program corvane-report is not installed beside corvane-batch");
+        return false;
+    }
+    const std::string dir = m_Options.ReportDir.empty() ? std::string(".") : m_Options.ReportDir;
+    std::vector<std::string> args = {program, "--report-dir", Win1252ToUtf8(dir), Win1252ToUtf8(m_Path)};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    // One pipe for the output and the errors: nothing can block on a full
+    // second pipe. The program prints the PDF's path on success.
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        m_Messages.push_back("Report Error!\nCannot start corvane-report");
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    const bool ok =
+        spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+
+    // Qt's notes about the session are no message of the report.
+    std::vector<std::string> lines;
+    text = Utf8ToWin1252(text);
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.rfind("QStandardPaths:", 0) != 0)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    if (!ok || lines.empty()) {
+        std::string message;
+        for (const std::string& line : lines)
+            message += (message.empty() ? "" : "\n") + line;
+        m_Messages.push_back(message.empty() ? std::string("Report Error!\ncorvane-report failed") : message);
+        return false;
+    }
+    const std::string pdf = lines.back();
+    m_Report = pdf;
     return true;
 }

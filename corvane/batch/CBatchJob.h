@@ -51,12 +51,15 @@ public:
     // One row per well and dose, in dose order, then well order.
     const std::vector<CWellDoseEndpoints>& GetEndpoints() const { return m_Endpoints; }
     const std::string& GetWorkbook() const { return m_Workbook; }
+    const std::string& GetReport() const { return m_Report; }
     int GetWellCount() const { return m_WellCount; }
     // 0..1000 while running.
     int GetProgress() const { return m_Progress; }
 
 private:
     bool RunSteps();
+    // Runs corvane-report on the saved file; false with its messages on failure.
+    bool WriteReport();
 
     friend class CBatchInterface;
     friend class CBatchProgress;
@@ -67,6 +70,7 @@ private:
     std::vector<CDoseSummary> m_Summary;
     std::vector<CWellDoseEndpoints> m_Endpoints;
     std::string m_Workbook;
+    std::string m_Report;
     int m_WellCount = 0;
     std::atomic<int> m_Progress{0};
 };

@@ -74,6 +74,11 @@ CBatchOptions ParseBatchOptions(const std::vector<std::string>& args)
             o.ExcelPath = value();
         } else if (a == "--excel-dir") {
             o.ExcelDir = value();
+        } else if (a == "--report") {
+            o.Report = true;
+        } else if (a == "--report-dir") {
+            o.ReportDir = value();
+            o.Report = true;
         } else if (a == "--threshold") {
             o.Threshold = Parse<double>(a, value(), StringToVoltage);
         } else if (a == "--auto-factor") {
@@ -132,6 +137,9 @@ std::string BatchUsage()
            "Options:\n"
            "  --excel PATH        also export the Excel workbook to PATH (one file only)\n"
            "  --excel-dir DIR     also export one workbook per file to DIR/NAME.xls\n"
+           "  --report          also write the report sheet of each file as NAME.pdf (no\n"
+           "                      display needed; runs corvane-report beside this program)\n"
+           "  --report-dir DIR  the folder of the report PDFs (default: the current folder)\n"
            "  -j, --jobs N        analyse N files at once (default: the number of cores)\n"
            "  -q, --quiet         no progress display\n"
            "  --threshold V       fixed Na-peak threshold, e.g. \"-60 uV\"\n"

@@ -15,6 +15,8 @@ struct CBatchOptions
     std::vector<std::string> Files;
     std::string ExcelPath; // --excel: one file only
     std::string ExcelDir;  // --excel-dir: one workbook per raw data file
+    bool Report = false;   // --report: the PDF report sheet of each file
+    std::string ReportDir; // --report-dir: where the PDFs go (default: the current folder)
     std::string CsvPath;   // --csv: one table of every well and dose of every file
     int Jobs = 0;          // 0: the number of cores
     bool Quiet = false;

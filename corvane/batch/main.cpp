@@ -71,6 +71,8 @@ void PrintSummary(const CBatchJob& job, std::ostream& out)
     out << "  results saved beside the raw data file";
     if (!job.GetWorkbook().empty())
         out << "; workbook " << Win1252ToUtf8(job.GetWorkbook());
+    if (!job.GetReport().empty())
+        out << "; report " << Win1252ToUtf8(job.GetReport());
     out << "\n";
 }
 

@@ -430,6 +430,19 @@ void CCorvaneControl::ExportResults()
     ExportResults(path);
 }
 
+void CCorvaneControl::CreateReport()
+{
+    for (int step : {StepAverage, StepDetect, StepAnalyze})
+        SetStepState(step, StateDisabled);
+    SetStepState(StepReport, StateStart);
+    if (m_ReportSheets) {
+        const CResults results = CopyResults();
+        m_ReportSheets->CreateReport(StringToTask(CopyAnalyzerControl().m_CurrentTask), results);
+    }
+    for (int step : {StepAverage, StepDetect, StepAnalyze, StepReport})
+        SetStepState(step, StateEnabled);
+}
+
 bool CCorvaneControl::ExportResults(const std::string& path)
 {
     CWaitCursor wait(m_UI);

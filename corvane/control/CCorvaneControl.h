@@ -18,6 +18,7 @@
 #include "CPlayback.h"
 #include "CPvSubject.h"
 #include "CRecordStore.h"
+#include "CReportSheets.h"
 #include "CResults.h"
 #include "CUserInterface.h"
 #include "CWorkerHost.h"
@@ -73,6 +74,8 @@ public:
     // Where events go from now on; null delivers inline. Set it before any
     // command, from the GUI thread.
     void SetEventSink(CEventSink* sink) { m_Sink = sink; }
+    // The report generator CreateReport runs (not owned); null: no reports.
+    void SetReportSheets(CReportSheets* sheets) { m_ReportSheets = sheets; }
     // Calls OnNotify of every attached observer on the calling thread. The Qt
     // layer's sink calls it on the GUI thread for every queued event.
     void DeliverToObservers(const CNotifyEvent& event) { Notify(event); }
@@ -108,6 +111,9 @@ public:
     // Menu "Export Results": asks for the workbook path, then exports.
     void ExportResults();
     bool ExportResults(const std::string& path);
+    // The report sheets of the current task's results; the analysis steps are
+    // disabled while the report runs.
+    void CreateReport();
 
     // A file title under which no results file exists yet in the folder.
     static std::string MakeBackupTitle(const std::string& drive, const std::string& directory,
@@ -146,6 +152,7 @@ private:
     CUserInterface& m_UI;
     const CControlOptions m_Options;
     std::atomic<CEventSink*> m_Sink{nullptr};
+    CReportSheets* m_ReportSheets = nullptr;
     std::atomic<bool> m_Closing{false};
     std::array<std::atomic<int>, 9> m_StepStates{};
 

@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <QSvgRenderer>
 #include <qcustomplot.h>
 
 #include "QtText.h"
@@ -900,6 +902,33 @@ QImage CIOCompPlot::Render() const
     m_Plot->toPainter(&painter, size.width(), size.height());
     painter.end();
     return image;
+}
+
+// Through SVG: the plot's own layout at its size, replayed as vectors (text
+// stays text) at any scale; a picture recorded at screen resolution would
+// scale its fonts once more on a 600 dpi page.
+void CIOCompPlot::RenderTo(QPainter& painter, const QRectF& target) const
+{
+    const QSize size = PictureSize();
+    if (size.isEmpty() || target.isEmpty())
+        return;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setResolution(96);
+        RenderSvg(svg, size);
+    }
+    QSvgRenderer renderer(buffer.data());
+    // The SVG itself does not clip: data beyond a fixed axis range would run
+    // over the page.
+    painter.save();
+    painter.setClipRect(target, Qt::IntersectClip);
+    renderer.render(&painter, target);
+    painter.restore();
 }
 
 void CIOCompPlot::CopyToClipboard()

@@ -17,6 +17,8 @@ class QCPGraph;
 class QCPErrorBars;
 class QCPAbstractItem;
 class QMouseEvent;
+class QPainter;
+class QRectF;
 class QWidget;
 
 // One plot of a view: named channels (an optional partner channel draws the
@@ -156,6 +158,10 @@ public:
     bool SaveAsBitmap(const std::string& path);
     bool SaveAsJpeg(const std::string& path);
     bool SaveAsPng(const std::string& path);
+
+    // Draws the plot as laid out at its current size, scaled into target (in
+    // the painter's units): vectors on a PDF or a printer page.
+    void RenderTo(QPainter& painter, const QRectF& target) const;
 
     // The pixel of an x or y value inside the plot widget (for placing mouse events).
     QPoint ToPixel(double x, double y) const;

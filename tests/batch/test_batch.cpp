@@ -75,7 +75,8 @@ protected:
         const fs::path out = m_Dir / "stdout.txt";
         const fs::path err = m_Dir / "stderr.txt";
         const std::string command =
-            std::string(CORVANE_BATCH_EXE) + " " + arguments + " >" + out.string() + " 2>" + err.string();
+            (arguments.rfind("env ", 0) == 0 ? arguments : std::string(CORVANE_BATCH_EXE) + " " + arguments) +
+            " >" + out.string() + " 2>" + err.string();
         Outcome o;
         const int raw = std::system(command.c_str());
         o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -239,6 +240,34 @@ TEST_F(Batch, HelpVersionAndUsageErrors)
     o = Run("");
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("no raw data file given"), std::string::npos);
+}
+
+// Report sheets without a display: the PDF of each file, read back with
+// poppler's pdftotext (an independent reader).
+TEST_F(Batch, ReportWritesThePdfOfEachFileHeadless)
+{
+    const std::string raw = Plate("reported");
+    const fs::path reports = m_Dir / "reports";
+    fs::create_directories(reports);
+    // No display at all: the report program must not need one.
+    const Outcome o =
+        Run("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(CORVANE_BATCH_EXE) +
+            " --average '900 ms' --report-dir " + reports.string() + " " + raw);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    const fs::path pdf = reports / "reported.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_NE(o.out.find("; report " + pdf.string()), std::string::npos) << o.out;
+    const fs::path text = m_Dir / "reported.txt";
+    ASSERT_EQ(std::system(("pdftotext -enc UTF-8 " + pdf.string() + " " + text.string()).c_str()), 0);
+    const std::string content = ReadAll(text);
+    for (const char* expected : {"Cardiac Field Potential Report", "Compound: ", "0pM", "1nM", "10nM",
+                                 "QT-Interval: normalised responses", "Signature: "})
+        EXPECT_NE(content.find(expected), std::string::npos) << expected << "\n" << content;
+
+    // A folder that does not exist fails the file with the report's message.
+    const Outcome bad = Run(raw + " --report-dir " + (m_Dir / "missing").string());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("no folder " + (m_Dir / "missing").string()), std::string::npos) << bad.err;
 }
 
 namespace {

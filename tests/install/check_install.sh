@@ -19,6 +19,11 @@ unset LD_LIBRARY_PATH
 "$prefix/bin/corvane-batch" --version
 "$prefix/bin/pvsynth" --out "$work/plate" --name plate --wells 3 --doses "0pM 1nM" --time 5 --seed 9 >/dev/null
 "$prefix/bin/corvane-batch" --quiet "$work/plate/plate.pvd" >/dev/null
+# The report sheet from the installed programs and the installed default template.
+mkdir -p "$work/reports"
+"$prefix/bin/corvane-batch" --quiet --report-dir "$work/reports" "$work/plate/plate.pvd" >/dev/null
+test -s "$work/reports/plate.pdf"
+test -s "$prefix/share/corvane/DefaultReport.fr3"
 
 args=(-DCMAKE_BUILD_TYPE=Release)
 case $mode in

@@ -1,0 +1,303 @@
+// Report sheets of a real analysis: the demo plate is analysed by the
+// controller, the generator writes the PDF with the default template, and
+// poppler's tools read it back.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <QImage>
+
+#include "CCorvaneControl.h"
+#include "CReportGenerator.h"
+#include "CReportSheetsQt.h"
+#include "CSynthFiles.h"
+#include "CSynthOptions.h"
+#include "ReportTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+class RecordingUI : public CUserInterface
+{
+public:
+    std::string ChooseFileToOpen(const std::string&) override { return {}; }
+    std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
+    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    std::vector<std::string> Messages;
+};
+
+template <class T> const T& Record(CCorvaneControl& control)
+{
+    return *static_cast<const T*>(control.GetProperty(typeid(T)));
+}
+
+std::string Fixed2(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string s = text;
+    for (char& c : s)
+        if (c == ',')
+            c = '.'; // the test may run under a decimal-comma locale
+    return s;
+}
+
+// The demo plate (12 wells, 6 doses), analysed once for all tests.
+class ReportPdf : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // A folder per process: ctest runs the tests of this program side by side.
+        s_Dir = fs::temp_directory_path() / ("corvane-report-pdf-" + std::to_string(getpid()));
+        fs::remove_all(s_Dir);
+        CSynthOptions options;
+        options.outDir = s_Dir.string();
+        options.name = "demo";
+        options.compound = "Cisapride";
+        options.recordingTimeUs = 8'000'000;
+        s_Files = new CSynthFiles(options);
+        s_Files->Write();
+        s_UI = new RecordingUI;
+        CControlOptions controlOptions;
+        controlOptions.Playback = false;
+        s_Control = new CCorvaneControl(*s_UI, controlOptions);
+        ASSERT_TRUE(s_Control->OpenRawDataFile(s_Files->RawDataPath()));
+        CPropAnalyzer analyzer = Record<CPropAnalyzer>(*s_Control);
+        analyzer.SetPreFPfastTime(50000);
+        analyzer.SetFPAverageTime(900000);
+        s_Control->SetProperty(analyzer);
+        CPropAnalyzerControl request = Record<CPropAnalyzerControl>(*s_Control);
+        request.SetStepState(StepAverage, StateOpen);
+        s_Control->SetProperty(request);
+        s_Control->WaitForAnalysis();
+        ASSERT_EQ(s_Control->GetAnalysisError(), "");
+        CPropNotebook notebook = Record<CPropNotebook>(*s_Control);
+        notebook.SetExperimentID("EXP-2026-117");
+        notebook.SetSpecies("Human iPSC-CM");
+        notebook.SetOperator("R. Lindqvist");
+        s_Control->SetProperty(notebook);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Control;
+        delete s_UI;
+        delete s_Files;
+        fs::remove_all(s_Dir);
+    }
+    void SetUp() override
+    {
+        s_UI->Messages.clear();
+        m_Out = s_Dir / "reports";
+        fs::remove_all(m_Out);
+        fs::create_directories(m_Out);
+    }
+
+    // Report settings: only the PDF, overlay pages as asked.
+    void Configure(const std::string& templatePath, bool overlay, bool pdf = true)
+    {
+        CPropReport report = Record<CPropReport>(*s_Control);
+        report.SetReportTemplateFile(templatePath);
+        report.SetAppendOverlayPlots(overlay);
+        report.SetEnablePreview(false);
+        report.SetEnablePrint(false);
+        report.SetEnableExportPDF(pdf);
+        report.SetNaPeakTimeFrom(-10000);
+        report.SetNaPeakTimeTo(10000);
+        report.SetTWaveAmpMin(-0.00005);
+        report.SetTWaveAmpMax(0.00005);
+        s_Control->SetProperty(report);
+    }
+
+    void RunReport()
+    {
+        m_Results = s_Control->CopyResults();
+        CReportGenerator generator(*s_Control, *s_UI, m_Out.string());
+        generator.SetTask(TaskSeries, &m_Results);
+        generator.Run();
+    }
+
+    fs::path Pdf() const { return m_Out / "demo.pdf"; }
+
+    static fs::path s_Dir;
+    static CSynthFiles* s_Files;
+    static RecordingUI* s_UI;
+    static CCorvaneControl* s_Control;
+    fs::path m_Out;
+    CResults m_Results;
+};
+
+fs::path ReportPdf::s_Dir;
+CSynthFiles* ReportPdf::s_Files = nullptr;
+RecordingUI* ReportPdf::s_UI = nullptr;
+CCorvaneControl* ReportPdf::s_Control = nullptr;
+
+const std::string kTemplate = CORVANE_DEFAULT_TEMPLATE;
+
+TEST_F(ReportPdf, DefaultTemplateNamesTheExperimentDosesAndMeans)
+{
+    Configure(kTemplate, false);
+    RunReport();
+    ASSERT_EQ(s_UI->Messages, std::vector<std::string>());
+    ASSERT_TRUE(fs::exists(Pdf()));
+    const std::string text =
+        RunTool("pdftotext", {"-enc", "UTF-8", QString::fromStdString(Pdf().string()), "-"}).toStdString();
+    for (const char* expected :
+         {"Compound: Cisapride", "Experiment: EXP-2026-117", "Species: Human iPSC-CM",
+          "Operator: R. Lindqvist", "Signature: ....", "Date: 1601-01-01 00:00:00",
+          "Na-Amplitude: raw responses (\xC2\xB5V)", "QT-Interval: raw responses (ms)", "Page 1 of"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    // Every dose as the tables print it.
+    for (const char* dose : {"0pM", "100pM", "1nM", "10nM", "100nM", "1\xC2\xB5M"})
+        EXPECT_NE(text.find(dose), std::string::npos) << dose;
+    // The normalised means of every response and dose, as "%.2f".
+    const CResultsTask* task = m_Results.GetTaskResults(TaskSeries);
+    ASSERT_NE(task, nullptr);
+    int means = 0;
+    for (const CResultsRecording& recording : task->Recordings)
+        for (const auto& [type, mean] : recording.NormalizedResponses) {
+            EXPECT_NE(text.find(Fixed2(mean.normMean)), std::string::npos)
+                << ResponseTypeToString(type) << " " << recording.Dose << ": " << Fixed2(mean.normMean);
+            ++means;
+        }
+    EXPECT_EQ(means, 18); // 3 responses x 6 doses
+}
+
+TEST_F(ReportPdf, OverlayPagesAreAppendedAndNoPageIsBlank)
+{
+    Configure(kTemplate, true);
+    RunReport();
+    ASSERT_EQ(s_UI->Messages, std::vector<std::string>());
+    const std::string path = Pdf().string();
+    const std::string info = RunTool("pdfinfo", {QString::fromStdString(path)}).toStdString();
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos);
+    const int pages = std::stoi(info.substr(at + 6));
+    // The tables and charts take a few pages, the 12 wells' traces 3 more (4 a page).
+    EXPECT_GE(pages, 5);
+    const std::string text =
+        RunTool("pdftotext", {"-enc", "UTF-8", QString::fromStdString(path), "-"}).toStdString();
+    EXPECT_NE(text.find("Averaged Signals"), std::string::npos);
+    for (const char* well : {"Well A1", "Well A6", "Well A12"})
+        EXPECT_NE(text.find(well), std::string::npos) << well;
+
+    const QString prefix = QString::fromStdString((m_Out / "page").string());
+    RunTool("pdftoppm", {"-r", "40", "-png", QString::fromStdString(path), prefix});
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(m_Out)) {
+        if (entry.path().extension() != ".png")
+            continue;
+        QImage image(QString::fromStdString(entry.path().string()));
+        ASSERT_FALSE(image.isNull());
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 200) << entry.path();
+        ++seen;
+    }
+    EXPECT_EQ(seen, pages);
+    if (const char* keep = std::getenv("CORVANE_KEEP_REPORT"))
+        fs::copy_file(path, keep, fs::copy_options::overwrite_existing);
+}
+
+TEST_F(ReportPdf, NoOutputChosenDoesNothing)
+{
+    Configure(kTemplate, true, false);
+    RunReport();
+    EXPECT_TRUE(s_UI->Messages.empty());
+    EXPECT_TRUE(fs::is_empty(m_Out));
+}
+
+// Writes a template next to the outputs.
+std::string WriteTemplate(const fs::path& dir, const std::string& body)
+{
+    const fs::path path = dir / "broken.fr3";
+    std::ofstream(path) << "<CorvaneReport><Page Name=\"P\"><TitleBand Name=\"T\" Height=\"10\">" << body
+                        << "</TitleBand></Page></CorvaneReport>";
+    return path.string();
+}
+
+TEST_F(ReportPdf, ErrorsOfTheComponentAreShownAndKeepTheEarlierPdf)
+{
+    Configure(kTemplate, false);
+    RunReport();
+    ASSERT_TRUE(fs::exists(Pdf()));
+    const auto before = fs::file_size(Pdf());
+    const fs::path elsewhere = s_Dir / "templates";
+    fs::create_directories(elsewhere);
+    const struct
+    {
+        std::string Body;
+        std::string Message;
+    } cases[] = {
+        {"<Memo Name=\"M\" Text=\"[Temperature]\"/>",
+         "Report Error!\nMemo \"M\": unknown variable \"Temperature\""},
+        {"<CrossTab Name=\"X\" DataSet=\"CT Norm Beat-Rate\"/>",
+         "Report Error!\nCrossTab \"X\": unknown data set \"CT Norm Beat-Rate\""},
+        {"<CrossTab Name=\"X\" DataSet=\"CT Norm QT-Interval\" RowField=\"Well\" ColumnField=\"Dose\" "
+         "CellField=\"Value\"/>",
+         "Report Error!\nCrossTab \"X\": unknown field \"Value\" of data set \"CT Norm QT-Interval\""},
+        {"<Memo Name=\"M\" Text=\"[CT Raw Na-Slope.&quot;Dose&quot;]\"/>",
+         "Report Error!\nMemo \"M\": data set \"CT Raw Na-Slope\" is not the data set of its band"},
+    };
+    for (const auto& c : cases) {
+        s_UI->Messages.clear();
+        Configure(WriteTemplate(elsewhere, c.Body), false);
+        RunReport();
+        EXPECT_EQ(s_UI->Messages, std::vector<std::string>{c.Message});
+        EXPECT_EQ(fs::file_size(Pdf()), before) << c.Message;
+    }
+    // A template that is not XML at all.
+    s_UI->Messages.clear();
+    std::ofstream(elsewhere / "text.fr3") << "Compound, Dose, Mean\n";
+    Configure((elsewhere / "text.fr3").string(), false);
+    RunReport();
+    ASSERT_EQ(s_UI->Messages.size(), 1u);
+    EXPECT_EQ(s_UI->Messages[0].rfind("Report Error!\n" + (elsewhere / "text.fr3").string() +
+                                          ": The report template is not well-formed XML",
+                                      0),
+              0u)
+        << s_UI->Messages[0];
+    EXPECT_EQ(fs::file_size(Pdf()), before);
+}
+
+TEST_F(ReportPdf, UnwritableReportDirectoryIsReported)
+{
+    Configure(kTemplate, false);
+    m_Results = s_Control->CopyResults();
+    const std::string missing = (s_Dir / "no-such-folder").string();
+    CReportGenerator generator(*s_Control, *s_UI, missing);
+    generator.SetTask(TaskSeries, &m_Results);
+    generator.Run();
+    ASSERT_EQ(s_UI->Messages.size(), 1u);
+    EXPECT_EQ(s_UI->Messages[0].rfind("Report Error!\nCannot write the PDF " + missing + "/demo.pdf", 0), 0u)
+        << s_UI->Messages[0];
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportPdf, ControllerCreatesTheReportThroughItsSheets)
+{
+    Configure(kTemplate, false);
+    CReportSheetsQt sheets(*s_Control, *s_UI, m_Out.string());
+    s_Control->SetReportSheets(&sheets);
+    s_Control->CreateReport();
+    s_Control->SetReportSheets(nullptr);
+    EXPECT_TRUE(s_UI->Messages.empty());
+    EXPECT_TRUE(fs::exists(Pdf()));
+    for (int step : {StepAverage, StepDetect, StepAnalyze, StepReport})
+        EXPECT_EQ(s_Control->GetStepState(step), StateEnabled) << step;
+}
+
+} // namespace
