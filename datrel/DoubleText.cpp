@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -11,6 +12,18 @@ namespace {
 constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMaxPower = 22;
+
+// "00" to "99", each pair as the two bytes of a little-endian integer.
+struct CDigitPairs
+{
+    uint16_t pair[100];
+    constexpr CDigitPairs() : pair()
+    {
+        for (int i = 0; i < 100; ++i)
+            pair[i] = static_cast<uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
+    }
+};
+constexpr CDigitPairs kPairs;
 
 char* Slow(char* first, char* last, double value)
 {
@@ -24,13 +37,19 @@ double Scale(double a, int k)
     return k >= 0 ? a * kPowers[k] : a / kPowers[-k];
 }
 
+void Store(char* at, uint64_t bytes)
+{
+    std::memcpy(at, &bytes, 8);
+}
+
 } // namespace
 
 char* WriteDouble6(char* first, char* last, double value)
 {
-    // The longest text is "-1.23457e-308", 13 characters. The digits are
-    // stored as the bytes of an integer, in little-endian order.
-    if (std::endian::native != std::endian::little || last - first < 16)
+    // The digits are handled as the bytes of an integer, in little-endian order,
+    // and every part of the text is one store of 8 bytes: the caller's 32 bytes
+    // hold the longest text, "-1.23457e-308", and the scratch past its end.
+    if (std::endian::native != std::endian::little || last - first < kWriteDouble6Room)
         return Slow(first, last, value);
     const auto bits = std::bit_cast<uint64_t>(value);
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -40,72 +59,63 @@ char* WriteDouble6(char* first, char* last, double value)
 
     // The decimal exponent x of a, or one less: a lies in [2^n, 2^(n+1)) with
     // n = biased - 1023, and (n * 78913) >> 18 is floor(n * log10(2)) for the
-    // exponents a double has.
+    // exponents a double has. Both scalings are computed and one is chosen,
+    // so that the guess being one short costs no mispredicted branch.
     int x = ((biased - 1023) * 78913) >> 18;
     if (5 - x > kMaxPower || 4 - x < -kMaxPower)
         return Slow(first, last, value);
-    double scaled = Scale(a, 5 - x);
-    if (scaled >= 1000000.0) {
-        ++x;
-        scaled = Scale(a, 5 - x);
-    }
-    // scaled is below 10^7 and off a * 10^(5 - x) by at most half a unit in
+    const double low = Scale(a, 5 - x);
+    const double high = Scale(a, 4 - x);
+    const bool up = low >= 1000000.0;
+    const double scaled = up ? high : low;
+    x += up ? 1 : 0;
+    // scaled is below 10^6 and off a * 10^(5 - x) by at most half a unit in
     // its last place, under 1e-9: only a value that close to a tie between
     // two six-digit numbers could round the wrong way.
     auto m = static_cast<uint64_t>(scaled);
     const double fraction = scaled - static_cast<double>(m);
-    if (fraction > 0.5 - 1e-9 && fraction < 0.5 + 1e-9)
+    // One comparison: a fraction below or above 0.5 at random would make two
+    // a branch that the processor guesses wrong half of the time.
+    if (std::fabs(fraction - 0.5) < 1e-9)
         return Slow(first, last, value);
-    if (fraction > 0.5)
-        ++m;
-    if (m == 1000000) {
-        m = 100000;
-        ++x;
-    }
+    m += fraction > 0.5 ? 1 : 0;
+    const bool carry = m == 1000000;
+    m = carry ? 100000 : m;
+    x += carry ? 1 : 0;
     if (m < 100000 || m > 999999)
         return Slow(first, last, value);
 
-    // The six digit characters in one register, the first in the lowest byte:
-    // each part of the text is then one store of fixed length, and no byte is
-    // read back from memory it was just written to. Bytes stored past the
-    // text's end are scratch within the 16 the caller gave.
-    const uint64_t high = m / 10000;
-    const uint64_t middle = m / 100 % 100;
-    const uint64_t low = m % 100;
-    const uint64_t digits = 0x303030303030u | (high / 10) | (high % 10) << 8 | (middle / 10) << 16 |
-                            (middle % 10) << 24 | (low / 10) << 32 | (low % 10) << 40;
-    int kept = 6; // significant digits left once trailing zeros go
-    while (kept > 1 && ((digits >> (8 * (kept - 1))) & 0xFF) == '0')
-        --kept;
-    const auto store = [](char* at, uint64_t bytes) { std::memcpy(at, &bytes, 8); };
+    // The six digit characters, the first in the lowest byte, and how many
+    // are left once trailing zeros go (the first digit is never 0).
+    const auto n = static_cast<uint32_t>(m);
+    const uint32_t hundreds = n / 100;
+    const uint64_t digits = uint64_t{kPairs.pair[hundreds / 100]} |
+                            uint64_t{kPairs.pair[hundreds % 100]} << 16 |
+                            uint64_t{kPairs.pair[n % 100]} << 32;
+    const int kept = (63 - std::countl_zero(digits ^ 0x303030303030u)) / 8 + 1;
+
+    // Every form is: a prefix ("0.000" before small numbers), the digits with
+    // a point after `point` of them (none when no digit follows it), and a
+    // suffix (the exponent).
+    const bool fixed = x >= 0 && x < 6;
+    const bool small = x >= -4 && x < 0;
+    const int prefix = small ? 1 - x : 0;
+    const int point = fixed ? x + 1 : small ? kept : 1;
+    const int ax = x < 0 ? -x : x;
+    const uint64_t tens = kPairs.pair[ax % 100];
+    const uint64_t exponent = 'e' | uint64_t(x < 0 ? '-' : '+') << 8 |
+                              (ax >= 100 ? (('0' + uint64_t(ax / 100)) | tens << 8) : tens) << 16;
+    const int suffix = fixed || small ? 0 : ax >= 100 ? 5 : 4;
 
     char* out = first;
     *out = '-';
-    out += value < 0 ? 1 : 0;
-    if (x >= -4 && x < 6) {
-        if (x >= 0) {
-            // x + 1 digits, then the point and the rest where there is a rest.
-            store(out, digits);
-            store(out + x + 2, digits >> (8 * (x + 1)));
-            out[x + 1] = '.';
-            return out + (kept > x + 1 ? kept + 1 : x + 1);
-        }
-        // "0." and -x - 1 zeros before the digits.
-        store(out, 0x3030303030302E30u); // "0.000000"
-        out += 1 - x;
-        store(out, digits);
-        return out + kept;
-    }
-    out[0] = static_cast<char>(digits & 0xFF);
-    out[1] = '.';
-    store(out + 2, digits >> 8);
-    out += kept > 1 ? kept + 1 : 1;
-    *out++ = 'e';
-    *out++ = x < 0 ? '-' : '+';
-    const int ax = x < 0 ? -x : x;
-    if (ax >= 100)
-        *out++ = static_cast<char>('0' + ax / 100);
-    *out++ = static_cast<char>('0' + ax / 10 % 10);
-    *out++ = static_cast<char>('0' + ax % 10);
-    return out;
+    out += bits >> 63;
+    Store(out, 0x3030303030302E30u); // "0.000000"
+    out += prefix;
+    Store(out, digits);
+    Store(out + point + 1, digits >> (8 * point));
+    out[point] = '.';
+    out += kept > point ? kept + 1 : point;
+    Store(out, exponent);
+    return out + suffix;
 }
