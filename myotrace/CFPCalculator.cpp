@@ -1,5 +1,7 @@
 #include "CFPCalculator.h"
 
+#include "CSlidingFit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -163,36 +165,30 @@ std::vector<double> CFPCalculator::Derivative(const std::vector<double>& v, int6
     if (st2 == 0.0)
         return d;
     const auto last = static_cast<int64_t>(n) - 1;
-    // Points whose window lies wholly inside v are fitted kBlock at a time: each
-    // has its own running sum, fed in the same order as one at a time, so the
-    // sums are independent chains the processor can overlap.
-    constexpr int64_t kBlock = 8;
     const int64_t interiorFirst = halfWidth;
     const int64_t interiorLast = last - halfWidth;
-    int64_t k = 0;
-    while (k <= last) {
+    // Points whose window lies wholly inside v are fitted side by side, each
+    // sum fed in the same order as one at a time; the rest have clamped indexes.
+    const auto clamped = [&](int64_t k) {
         const int64_t first = k - halfWidth;
-        if (k >= interiorFirst && k + kBlock - 1 <= interiorLast) {
-            double sxy[kBlock] = {};
-            const double* y = v.data() + first;
-            for (size_t j = 0; j < points; ++j) {
-                const double w = weights[j];
-                for (int64_t b = 0; b < kBlock; ++b)
-                    sxy[b] += w * y[j + static_cast<size_t>(b)];
-            }
-            for (int64_t b = 0; b < kBlock; ++b)
-                d[static_cast<size_t>(k + b)] = sxy[b] / st2;
-            k += kBlock;
-            continue;
-        }
         double sxy = 0.0;
         for (size_t j = 0; j < points; ++j) {
             const int64_t index = std::clamp<int64_t>(first + static_cast<int64_t>(j), 0, last);
             sxy += weights[j] * v[static_cast<size_t>(index)];
         }
         d[static_cast<size_t>(k)] = sxy / st2;
-        ++k;
+    };
+    if (interiorFirst > interiorLast) {
+        for (int64_t k = 0; k <= last; ++k)
+            clamped(k);
+        return d;
     }
+    for (int64_t k = 0; k < interiorFirst; ++k)
+        clamped(k);
+    CSlidingFit::Slopes(v.data(), weights.data(), points, st2, d.data() + interiorFirst,
+                        static_cast<size_t>(interiorLast - interiorFirst + 1));
+    for (int64_t k = interiorLast + 1; k <= last; ++k)
+        clamped(k);
     return d;
 }
 
