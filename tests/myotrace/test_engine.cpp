@@ -255,6 +255,9 @@ TEST(Myotrace, MatchesThePlainReferenceBitForBit)
         {"fixed threshold", false, -30 * 0.25e-6, 700, 10000, 50000, 600000},
         {"sensitive learned threshold", true, -2.0, 700, 2000, 1000, 30000},
         {"zero threshold", false, 0.0, 300, 500, 200, 700},
+        // A window of 50 samples, longer than many blocks, and no dead time:
+        // the detector's skipping ahead starts and ends everywhere.
+        {"long window, no dead time", false, -40 * 0.25e-6, 5000, 0, 200, 700},
     };
     const std::vector<uint16_t> recording = NoisyRecording(1300000, 77);
     for (const EquivalenceCase& c : cases) {
