@@ -198,6 +198,8 @@ CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0
     CFPmax result;
     std::vector<double> values;
     std::vector<int64_t> times;
+    values.reserve(v.size());
+    times.reserve(v.size());
     for (size_t i = 0; i < v.size(); ++i) {
         const int64_t t = static_cast<int64_t>(i) * dt - t0;
         if (t >= begin && t <= end) {
@@ -214,18 +216,26 @@ CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0
 std::vector<CFPRun> CFPCalculator::MonotoneRuns(const std::vector<double>& derivative,
                                                 const std::vector<int64_t>& times)
 {
-    std::vector<CFPRun> runs;
+    // A noisy derivative changes sign at random, so the loop has no branch on
+    // it: the current run is kept in registers and stored at every step, and
+    // a change of sign moves on to the next slot.
+    const size_t n = std::min(derivative.size(), times.size());
+    std::vector<CFPRun> runs(n);
+    size_t current = 0;
+    double sum = 0.0;
+    int64_t firstTime = 0;
     bool falling = false;
-    for (size_t j = 0; j < derivative.size() && j < times.size(); ++j) {
-        const bool fall = derivative[j] < 0;
-        if (j == 0 || fall != falling) {
-            runs.push_back({derivative[j], times[j], times[j]});
-            falling = fall;
-        } else {
-            runs.back().sum += derivative[j];
-            runs.back().lastTime = times[j];
-        }
+    for (size_t j = 0; j < n; ++j) {
+        const double value = derivative[j];
+        const bool fall = value < 0;
+        const bool change = j == 0 || fall != falling;
+        current += change && j > 0 ? 1 : 0;
+        sum = change ? value : sum + value;
+        firstTime = change ? times[j] : firstTime;
+        falling = fall;
+        runs[current] = {sum, firstTime, times[j]};
     }
+    runs.resize(n > 0 ? current + 1 : 0);
     return runs;
 }
 
@@ -282,22 +292,20 @@ CFPfast CFPCalculator::FPfast(const std::vector<double>& v, int64_t dt, int64_t 
         return result;
     const std::vector<double> d = Derivative(v, dt, 0);
 
-    // The deepest falling run; its bottom is the first sample after it.
+    // The deepest falling run; its bottom is the first sample after it. The
+    // branch taken is the rare one of a run ending deeper than all before.
     size_t bottom = 0;
     double best = 0.0;
     double sum = 0.0;
     for (size_t i = 0; i < d.size(); ++i) {
-        if (d[i] < 0) {
-            sum += d[i];
-            continue;
-        }
-        if (sum < best) {
+        const bool falls = d[i] < 0;
+        if ((static_cast<int>(!falls) & static_cast<int>(sum < best)) != 0) {
             best = sum;
             bottom = i;
             result.minAmp = v[i];
             result.minTime = static_cast<int64_t>(i) * dt - t0;
         }
-        sum = 0.0;
+        sum = falls ? sum + d[i] : 0.0;
     }
 
     // The top: walk back up the fall (never to index 0).
