@@ -27,6 +27,7 @@ void CFPAverager::Resize()
         return;
     const int64_t n = std::max<int64_t>(m_averageTime / m_interval, 0);
     m_sums.resize(static_cast<size_t>(n), 0);
+    m_volts.resize(m_sums.size());
 }
 
 void CFPAverager::Reset()
@@ -103,11 +104,12 @@ void CFPAverager::OnRawData(const CEvtNewRawData& event)
     ++m_count;
     m_index = 0;
     m_windowStart = m_windowEnd = 0;
-    std::vector<double> data(m_sums.size());
+    // Converted into the same buffer at every beat: the handler copies what it keeps.
+    m_volts.resize(m_sums.size());
     const double zero = m_adZero;
     for (size_t i = 0; i < m_sums.size(); ++i)
-        data[i] = (static_cast<double>(m_sums[i]) / m_count - zero) * m_adFactor;
+        m_volts[i] = (static_cast<double>(m_sums[i]) / m_count - zero) * m_adFactor;
     CResFPAve result(m_channel, m_count);
-    result.SetData(std::move(data));
+    result.ShowData(&m_volts);
     SendResult(result);
 }

@@ -39,6 +39,7 @@ private:
     int m_count = 0;
     int m_index = 0;
     std::vector<int64_t> m_sums; // per-sample sums of raw AD values
+    std::vector<double> m_volts; // the average sent last, in volts
     int64_t m_interval = 0;
     uint16_t m_adZero = 0;
     double m_adFactor = 0.0;

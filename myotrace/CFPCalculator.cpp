@@ -198,13 +198,27 @@ CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0
     CFPmax result;
     std::vector<double> values;
     std::vector<int64_t> times;
-    values.reserve(v.size());
-    times.reserve(v.size());
-    for (size_t i = 0; i < v.size(); ++i) {
-        const int64_t t = static_cast<int64_t>(i) * dt - t0;
-        if (t >= begin && t <= end) {
-            values.push_back(v[i] * 1000000.0);
-            times.push_back(t);
+    if (dt > 0) {
+        // Times grow with the index: the samples searched are one stretch.
+        size_t first = 0;
+        while (first < v.size() && static_cast<int64_t>(first) * dt - t0 < begin)
+            ++first;
+        size_t stop = first;
+        while (stop < v.size() && static_cast<int64_t>(stop) * dt - t0 <= end)
+            ++stop;
+        values.resize(stop - first);
+        times.resize(stop - first);
+        for (size_t i = first; i < stop; ++i) {
+            values[i - first] = v[i] * 1000000.0;
+            times[i - first] = static_cast<int64_t>(i) * dt - t0;
+        }
+    } else {
+        for (size_t i = 0; i < v.size(); ++i) {
+            const int64_t t = static_cast<int64_t>(i) * dt - t0;
+            if (t >= begin && t <= end) {
+                values.push_back(v[i] * 1000000.0);
+                times.push_back(t);
+            }
         }
     }
     if (values.empty())

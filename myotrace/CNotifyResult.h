@@ -45,19 +45,29 @@ class MYOTRACE_API CResFPAve : public CNotifyResult
 {
 public:
     CResFPAve(int channel, int count);
-    CResFPAve(const CResFPAve&) = default;
-    CResFPAve& operator=(const CResFPAve&) = default;
+    // A copy owns its values, also when the original shows the sender's.
+    CResFPAve(const CResFPAve& other);
+    CResFPAve& operator=(const CResFPAve& other);
     ~CResFPAve() override;
 
-    const std::vector<double>& GetData() const { return m_data; }
+    const std::vector<double>& GetData() const { return m_shown ? *m_shown : m_data; }
     int GetChID() const { return m_channel; }
     // Number of FP windows in the average.
     int GetCount() const { return m_count; }
 
-    void SetData(std::vector<double> data) { m_data = std::move(data); }
+    void SetData(std::vector<double> data)
+    {
+        m_data = std::move(data);
+        m_shown = nullptr;
+    }
+    // Shows the sender's values instead of a copy; they must outlive the
+    // handler call (the averager converts every beat into one buffer of its
+    // own rather than a new array).
+    void ShowData(const std::vector<double>* data) { m_shown = data; }
 
 private:
     int m_channel;
     int m_count;
     std::vector<double> m_data;
+    const std::vector<double>* m_shown = nullptr;
 };
