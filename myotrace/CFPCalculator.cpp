@@ -3,10 +3,26 @@
 #include "CSlidingFit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
+
+// a where pick holds, else b, by masking the bits: the compiler would turn a
+// plain choice between doubles back into a jump, which a noisy sign makes the
+// processor guess wrong half of the time.
+double Select(bool pick, double a, double b)
+{
+    const uint64_t mask = uint64_t{0} - static_cast<uint64_t>(pick);
+    return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & mask) | (std::bit_cast<uint64_t>(b) & ~mask));
+}
+
+int64_t Select(bool pick, int64_t a, int64_t b)
+{
+    const int64_t mask = -static_cast<int64_t>(pick);
+    return (a & mask) | (b & ~mask);
+}
 
 // Type of the extremum between two runs: 1 when the signal rises then falls
 // (positive peak), 2 when it falls then rises (negative peak), else 0.
@@ -244,8 +260,8 @@ std::vector<CFPRun> CFPCalculator::MonotoneRuns(const std::vector<double>& deriv
         const bool fall = value < 0;
         const bool change = j == 0 || fall != falling;
         current += change && j > 0 ? 1 : 0;
-        sum = change ? value : sum + value;
-        firstTime = change ? times[j] : firstTime;
+        sum = Select(change, value, sum + value);
+        firstTime = Select(change, times[j], firstTime);
         falling = fall;
         runs[current] = {sum, firstTime, times[j]};
     }
@@ -319,7 +335,7 @@ CFPfast CFPCalculator::FPfast(const std::vector<double>& v, int64_t dt, int64_t 
             result.minAmp = v[i];
             result.minTime = static_cast<int64_t>(i) * dt - t0;
         }
-        sum = falls ? sum + d[i] : 0.0;
+        sum = Select(falls, sum + d[i], 0.0);
     }
 
     // The top: walk back up the fall (never to index 0).
