@@ -67,6 +67,17 @@ void CMyotrace::Reset()
         box->Reset();
 }
 
+int CMyotrace::GetFPAverage(int channel, std::vector<double>& average) const
+{
+    const CToolBoxCont* box = Find(channel);
+    if (!box) {
+        average.clear();
+        return 0;
+    }
+    average = box->GetAverager().GetVolts();
+    return box->GetAverager().GetCount();
+}
+
 void CMyotrace::OnNotifyResult(const CNotifyResult& result)
 {
     if (m_handler)

@@ -23,7 +23,7 @@ CResFPAve& CResFPAve::operator=(const CResFPAve& other)
         m_channel = other.m_channel;
         m_count = other.m_count;
         m_data = other.GetData();
-        m_shown = nullptr;
+        m_show = nullptr;
     }
     return *this;
 }

@@ -50,7 +50,7 @@ public:
     CResFPAve& operator=(const CResFPAve& other);
     ~CResFPAve() override;
 
-    const std::vector<double>& GetData() const { return m_shown ? *m_shown : m_data; }
+    const std::vector<double>& GetData() const { return m_show ? m_show(m_sender) : m_data; }
     int GetChID() const { return m_channel; }
     // Number of FP windows in the average.
     int GetCount() const { return m_count; }
@@ -58,16 +58,22 @@ public:
     void SetData(std::vector<double> data)
     {
         m_data = std::move(data);
-        m_shown = nullptr;
+        m_show = nullptr;
     }
-    // Shows the sender's values instead of a copy; they must outlive the
-    // handler call (the averager converts every beat into one buffer of its
-    // own rather than a new array).
-    void ShowData(const std::vector<double>* data) { m_shown = data; }
+    // Shows the sender's values, made by show(sender) when first asked for,
+    // instead of a copy; valid during the handler call. The averager converts
+    // its sums to volts only for a handler that reads them.
+    using Show = const std::vector<double>& (*)(const void* sender);
+    void ShowData(Show show, const void* sender)
+    {
+        m_show = show;
+        m_sender = sender;
+    }
 
 private:
     int m_channel;
     int m_count;
     std::vector<double> m_data;
-    const std::vector<double>* m_shown = nullptr;
+    Show m_show = nullptr;
+    const void* m_sender = nullptr;
 };

@@ -195,9 +195,10 @@ TEST(FPAverager, ResetDropsAnOpenWindow)
 // keeps a copy of the result keeps the values, not a view of that buffer.
 TEST(FPAverager, CopyOfAResultOwnsItsValues)
 {
-    std::vector<double> buffer = {1.5, -2.5};
+    static std::vector<double> buffer;
+    buffer = {1.5, -2.5};
     CResFPAve sent(3, 2);
-    sent.ShowData(&buffer);
+    sent.ShowData([](const void*) -> const std::vector<double>& { return buffer; }, nullptr);
     const CResFPAve kept(sent);
     CResFPAve assigned(0, 0);
     assigned = sent;
