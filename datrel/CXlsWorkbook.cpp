@@ -57,14 +57,6 @@ void PutU32(std::string& out, std::uint32_t value)
     PutU16(out, value >> 16);
 }
 
-void PutF64(std::string& out, double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    PutU32(out, static_cast<std::uint32_t>(bits));
-    PutU32(out, static_cast<std::uint32_t>(bits >> 32));
-}
-
 void PutRecord(std::string& out, std::uint16_t id, const std::string& body)
 {
     PutU16(out, id);
@@ -272,18 +264,38 @@ void PutSheet(std::string& out, const CXlsSheet& sheet, bool active,
     PutU16(body, 0);
     PutRecord(out, RecDimensions, body);
 
+    // A sheet of averages holds tens of thousands of cells: each record is
+    // put together in place and appended whole.
+    std::size_t cells = 0;
+    sheet.ForEachCell([&](int, int, const CXlsSheet::CellValue&) { ++cells; });
+    out.reserve(out.size() + cells * 18 + 256);
     sheet.ForEachCell([&](int row, int column, const CXlsSheet::CellValue& value) {
-        body.clear();
-        PutU16(body, static_cast<unsigned>(row));
-        PutU16(body, static_cast<unsigned>(column));
-        PutU16(body, CellXf);
+        unsigned char record[18];
+        const auto put16 = [&record](std::size_t at, unsigned v) {
+            record[at] = static_cast<unsigned char>(v & 0xFF);
+            record[at + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+        };
+        const auto put32 = [&put16](std::size_t at, std::uint32_t v) {
+            put16(at, v & 0xFFFF);
+            put16(at + 2, v >> 16);
+        };
+        put16(4, static_cast<unsigned>(row));
+        put16(6, static_cast<unsigned>(column));
+        put16(8, CellXf);
+        std::size_t size = 18;
         if (const double* number = std::get_if<double>(&value)) {
-            PutF64(body, *number);
-            PutRecord(out, RecNumber, body);
+            std::uint64_t bits;
+            std::memcpy(&bits, number, sizeof bits);
+            put16(0, RecNumber);
+            put32(10, static_cast<std::uint32_t>(bits));
+            put32(14, static_cast<std::uint32_t>(bits >> 32));
         } else {
-            PutU32(body, sstIndex.at(std::get<std::string>(value)));
-            PutRecord(out, RecLabelSst, body);
+            put16(0, RecLabelSst);
+            put32(10, sstIndex.at(std::get<std::string>(value)));
+            size = 14;
         }
+        put16(2, static_cast<unsigned>(size - 4));
+        out.append(reinterpret_cast<const char*>(record), size);
     });
 
     body.clear();
@@ -340,8 +352,15 @@ std::optional<CXlsSheet::CellValue>& CXlsSheet::Slot(int row, int column)
     if (m_rows.size() <= r) {
         m_rows.resize(r + 1);
     }
-    if (m_rows[r].size() <= c) {
-        m_rows[r].resize(c + 1);
+    std::vector<std::optional<CellValue>>& cells = m_rows[r];
+    if (cells.size() <= c) {
+        // Sheets are filled column by column: room for a few columns at once
+        // spares every row as many moves as it has columns.
+        if (cells.capacity() <= c) {
+            cells.reserve(
+                std::max<std::size_t>(c + 1, 2 * cells.capacity() < 16 ? 16 : 2 * cells.capacity()));
+        }
+        cells.resize(c + 1);
     }
     return m_rows[r][c];
 }
