@@ -265,38 +265,40 @@ void PutSheet(std::string& out, const CXlsSheet& sheet, bool active,
     PutRecord(out, RecDimensions, body);
 
     // A sheet of averages holds tens of thousands of cells: each record is
-    // put together in place and appended whole.
+    // put together in place, in room made for all of them at once.
     std::size_t cells = 0;
     sheet.ForEachCell([&](int, int, const CXlsSheet::CellValue&) { ++cells; });
-    out.reserve(out.size() + cells * 18 + 256);
+    const std::size_t start = out.size();
+    out.resize(start + cells * 18);
+    unsigned char* at = reinterpret_cast<unsigned char*>(out.data()) + start;
+    const auto put16 = [](unsigned char* to, unsigned v) {
+        to[0] = static_cast<unsigned char>(v & 0xFF);
+        to[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+    };
+    const auto put32 = [&put16](unsigned char* to, std::uint32_t v) {
+        put16(to, v & 0xFFFF);
+        put16(to + 2, v >> 16);
+    };
     sheet.ForEachCell([&](int row, int column, const CXlsSheet::CellValue& value) {
-        unsigned char record[18];
-        const auto put16 = [&record](std::size_t at, unsigned v) {
-            record[at] = static_cast<unsigned char>(v & 0xFF);
-            record[at + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-        };
-        const auto put32 = [&put16](std::size_t at, std::uint32_t v) {
-            put16(at, v & 0xFFFF);
-            put16(at + 2, v >> 16);
-        };
-        put16(4, static_cast<unsigned>(row));
-        put16(6, static_cast<unsigned>(column));
-        put16(8, CellXf);
-        std::size_t size = 18;
+        put16(at + 4, static_cast<unsigned>(row));
+        put16(at + 6, static_cast<unsigned>(column));
+        put16(at + 8, CellXf);
         if (const double* number = std::get_if<double>(&value)) {
             std::uint64_t bits;
             std::memcpy(&bits, number, sizeof bits);
-            put16(0, RecNumber);
-            put32(10, static_cast<std::uint32_t>(bits));
-            put32(14, static_cast<std::uint32_t>(bits >> 32));
+            put16(at, RecNumber);
+            put16(at + 2, 14);
+            put32(at + 10, static_cast<std::uint32_t>(bits));
+            put32(at + 14, static_cast<std::uint32_t>(bits >> 32));
+            at += 18;
         } else {
-            put16(0, RecLabelSst);
-            put32(10, sstIndex.at(std::get<std::string>(value)));
-            size = 14;
+            put16(at, RecLabelSst);
+            put16(at + 2, 10);
+            put32(at + 10, sstIndex.at(std::get<std::string>(value)));
+            at += 14;
         }
-        put16(2, static_cast<unsigned>(size - 4));
-        out.append(reinterpret_cast<const char*>(record), size);
     });
+    out.resize(static_cast<std::size_t>(at - reinterpret_cast<unsigned char*>(out.data())));
 
     body.clear();
     PutU16(body, active ? 0x06B6 : 0x00B6); // grid, headers, zeros; the first sheet selected
