@@ -18,6 +18,8 @@
 // The programs are started by a small helper process forked before this one
 // grows, so the peak memory reported is the program's own.
 // Usage: bench_analysis [folder]   (default: a folder in /tmp, removed at the end)
+// CORVANE_BATCH=path/to/corvane-batch measures another build's program (an
+// older one, for a before-and-after table) against the same plates.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -381,7 +384,9 @@ int main(int argc, char** argv)
     Cost one{1e9, 1e9, 0};
     Cost two{1e9, 1e9, 0};
     Phases phases{1e9, 1e9, 1e9};
-    const std::string batch = std::string(CORVANE_BATCH_EXE) + " -q --average \"900 ms\"";
+    const char* other = std::getenv("CORVANE_BATCH");
+    const std::string batch =
+        "'" + std::string(other && *other ? other : CORVANE_BATCH_EXE) + "' -q --average \"900 ms\"";
     for (int round = 0; round < kRounds; ++round) {
         read = std::min(read, PlainRead(a, bytes));
         const Cost c = Run("cat" + Join(a) + " >/dev/null");
