@@ -1,11 +1,12 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 // The one error type of the file library. Thrown and caught by value; every
 // error the library raises carries code -1 and a user-facing Windows-1252
-// message.
-class CExcPvReader
+// message, which what() returns as well: a catch of std::exception misses none.
+class CExcPvReader : public std::exception
 {
 public:
     explicit CExcPvReader(std::string msg);
@@ -13,6 +14,7 @@ public:
 
     int GetCode() const { return m_Code; }
     std::string GetMsg() const { return m_Msg; }
+    const char* what() const noexcept override { return m_Msg.c_str(); }
 
 private:
     int m_Code;

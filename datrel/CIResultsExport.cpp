@@ -33,7 +33,8 @@ public:
     CPropResultsExport* m_pResultsExport = nullptr;
     const enTask m_Task = TaskSeries;
 
-    void Export(const std::string& path) const;
+    // Appends the text of every workbook that could not be saved to `failures`.
+    void Export(const std::string& path, std::vector<std::string>& failures) const;
 
 private:
     // The display text of each dose of the plate's series; empty for a dose
@@ -160,7 +161,7 @@ void CIResultsExport::CImpl::WriteAverages(CXlsSheet& sheet, const CPlateWell& w
     }
 }
 
-void CIResultsExport::CImpl::Export(const std::string& path) const
+void CIResultsExport::CImpl::Export(const std::string& path, std::vector<std::string>& failures) const
 {
     const int recordings = m_pResults->GetRecordingCount(m_Task);
     const int n = recordings + 2; // width of a response block with its gap
@@ -178,7 +179,10 @@ void CIResultsExport::CImpl::Export(const std::string& path) const
                            recordings, doses);
         WriteResponseBlock(sheet, SummaryFirstRow, SummaryFirstColumn + 2 * n, ResponseNaSlope, 1.0,
                            recordings, doses);
-        summary.Save(path); // a workbook that cannot be saved is skipped
+        std::string error;
+        if (!summary.Save(path, &error)) {
+            failures.push_back(error); // skipped; the well workbooks still come
+        }
     }
 
     for (const CPlateWell& well : m_pRecordPlate->GetWells()) {
@@ -190,7 +194,10 @@ void CIResultsExport::CImpl::Export(const std::string& path) const
         workbook.RenameSheet("Sheet2", "Averages");
         WriteTimeStamps(*workbook.GetSheet("HB Time Stamps"), well, recordings, doses);
         WriteAverages(*workbook.GetSheet("Averages"), well, recordings, doses);
-        workbook.Save(WellWorkbookPath(path, well.Label));
+        std::string error;
+        if (!workbook.Save(WellWorkbookPath(path, well.Label), &error)) {
+            failures.push_back(error);
+        }
     }
 }
 
@@ -220,8 +227,15 @@ void CIResultsExport::SetPropertyResultsExport(CPropResultsExport* settings)
 
 void CIResultsExport::ExportExcel(const std::string& path)
 {
+    std::vector<std::string> ignored;
+    ExportExcel(path, ignored);
+}
+
+void CIResultsExport::ExportExcel(const std::string& path, std::vector<std::string>& failures)
+{
     if (!m_pImpl->m_pResults || !m_pImpl->m_pAnalyzer || !m_pImpl->m_pRecordPlate) {
+        failures.push_back("Nothing to export: results, analyzer settings or record plate are missing.");
         return;
     }
-    m_pImpl->Export(path);
+    m_pImpl->Export(path, failures);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CResults;
 class CPropAnalyzer;
@@ -37,6 +38,9 @@ public:
     // saved is skipped, cells whose data are missing stay empty, and nothing
     // is written while results, analyzer settings or record plate are missing.
     void ExportExcel(const std::string& path);
+    // The same, telling why: appends one text for every workbook that could
+    // not be saved (and one when results, settings or plate are missing).
+    void ExportExcel(const std::string& path, std::vector<std::string>& failures);
 
 private:
     class CImpl;

@@ -2,6 +2,21 @@
 # Runs apt-get as root, or through sudo otherwise; does nothing when all are there.
 
 corvane_packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgsf-1-dev libfreexl-dev"
+# For the tests and checks beyond the build: the independent workbook reader, the
+# decimal-comma locale, the format check and the Debian package's dependencies.
+corvane_packages+=" python3-xlrd locales clang-format dpkg-dev file"
+# The plot layer and the views (Qt 6, QCustomPlot built for Qt 6), and what their
+# tests and screenshots use: a virtual X server, ImageMagick, poppler, fonts.
+corvane_packages+=" qt6-base-dev qt6-svg-dev libqcustomplot-dev libqcustomplot2.1-qt6"
+corvane_packages+=" xvfb xauth x11-utils imagemagick poppler-utils fonts-dejavu-core"
+
+corvane_sudo() {
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo "$@"
+    else
+        "$@"
+    fi
+}
 
 corvane_install_packages() {
     local missing=()
@@ -13,12 +28,20 @@ corvane_install_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing Debian packages: ${missing[*]}"
-    local sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo="sudo"
+    corvane_sudo apt-get update -qq
+    corvane_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# corvane_ensure_locale NAME: generates a UTF-8 locale such as de_DE.UTF-8 when
+# it is missing (needs the package locales).
+corvane_ensure_locale() {
+    local lang=${1%%.*}
+    if locale -a 2>/dev/null | grep -qix "$lang\.utf-\?8"; then
+        return 0
     fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    echo "Generating the locale $1"
+    corvane_sudo localedef -c -i "$lang" -f UTF-8 "$1" || true
+    locale -a 2>/dev/null | grep -qix "$lang\.utf-\?8"
 }
 
 # corvane_configure BUILD_DIR [cmake args...]

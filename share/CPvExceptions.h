@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <utility>
 
 // Errors of the settings vocabulary. Thrown and caught by value; the message
-// is a user-facing Windows-1252 text.
-class CPvExceptions
+// is a user-facing Windows-1252 text. Derived from std::exception, like every
+// error of the program and its libraries, so that a catch of std::exception
+// misses none; what() is the message.
+class CPvExceptions : public std::exception
 {
 public:
     CPvExceptions() = default;
@@ -14,6 +17,7 @@ public:
 
     int32_t GetCode() const { return m_Code; }
     std::string GetMsg() const { return m_Msg; }
+    const char* what() const noexcept override { return m_Msg.c_str(); }
 
 protected:
     int32_t m_Code = 0;

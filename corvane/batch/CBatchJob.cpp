@@ -1,13 +1,16 @@
 #include "CBatchJob.h"
 
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 
 #include "CCorvaneControl.h"
 #include "CNotifyEvent.h"
 #include "CPath.h"
+#include "CPropRecordPlate.h"
 #include "CPvObserver.h"
+#include "PvGlobal.h"
 #include "Version.h"
 
 // The user of a batch run: nobody to ask, messages collected for the report.
@@ -17,40 +20,32 @@ public:
     explicit CBatchInterface(CBatchJob& job) : m_Job(job) {}
     std::string ChooseFileToOpen(const std::string&) override { return {}; }
     std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
-    void ShowMessage(const std::string& text) override
-    {
-        std::lock_guard lock(m_Mutex); // the analysis thread may report too
-        m_Job.m_Messages.push_back(text);
-    }
+    // Commands run on the batch's own thread; the analysis reports through events.
+    void ShowMessage(const std::string& text) override { m_Job.m_Messages.push_back(text); }
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
 
 private:
     CBatchJob& m_Job;
-    std::mutex m_Mutex;
 };
 
-// Follows the engine pass: recording i of n at segment end t of T is i/n + t/(T n).
+// Follows the analysis: its progress, and the failures it reports.
 class CBatchProgress : public CPvObserver
 {
 public:
-    CBatchProgress(CBatchJob& job, CPvSubject* subject, int recordings, int64_t recordingTime)
-        : CPvObserver(subject), m_Job(job), m_Recordings(recordings), m_RecordingTime(recordingTime)
-    {
-    }
+    CBatchProgress(CBatchJob& job, CPvSubject* subject) : CPvObserver(subject), m_Job(job) {}
     void OnNotify(const CNotifyEvent& event) override
     {
-        const auto* raw = dynamic_cast<const CEvtNewRawData*>(&event);
-        if (!raw || m_Recordings <= 0 || m_RecordingTime <= 0)
-            return;
-        const double within = std::min(1.0, static_cast<double>(raw->m_SegmentEnd) / m_RecordingTime);
-        m_Job.m_Progress = static_cast<int>(1000.0 * (raw->m_Recording + within) / m_Recordings);
+        if (const auto* progress = dynamic_cast<const CEvtProgress*>(&event)) {
+            if (progress->m_Step == StepAverage)
+                m_Job.m_Progress = progress->m_PerMille;
+        } else if (const auto* message = dynamic_cast<const CEvtMessage*>(&event)) {
+            m_Job.m_Messages.push_back(message->m_Text);
+        }
     }
 
 private:
     CBatchJob& m_Job;
-    int m_Recordings;
-    int64_t m_RecordingTime;
 };
 
 CBatchJob::CBatchJob(std::string path, const CBatchOptions& options)
@@ -82,6 +77,18 @@ CDoseSummary::Value Mean(const CResultsRecording& recording, enResponseType type
 
 bool CBatchJob::Run()
 {
+    // Nothing may escape a job, which runs on a thread of its own: any error
+    // fails this file with its message, and the other files go on.
+    try {
+        return RunSteps();
+    } catch (const std::exception& e) {
+        m_Messages.push_back(e.what());
+        return false;
+    }
+}
+
+bool CBatchJob::RunSteps()
+{
     CBatchInterface ui(*this);
     CControlOptions options;
     options.ProgramVersion = CORVANE_VERSION_FULL;
@@ -90,6 +97,9 @@ bool CBatchJob::Run()
 
     if (!control.OpenRawDataFile(m_Path))
         return false;
+    // The summary names every dose by its unit text: a dose beyond the texts
+    // (1 M or more) fails the file here, before anything is analysed or saved.
+    (void)Record<CPropRecordPlate>(control).GetSeriesTexts();
 
     // As the averaging dialog's "Average" button does: a changed copy of the
     // analyzer record, then the Average step requested.
@@ -116,10 +126,8 @@ bool CBatchJob::Run()
     }
     control.SetProperty(analyzer);
 
-    const CPropAnalyzerControl& state = Record<CPropAnalyzerControl>(control);
-    const int recordings = static_cast<int>(state.m_Doses.size());
-    CBatchProgress progress(*this, &control, recordings, Record<CPropRecording>(control).GetRecordingTime());
-    CPropAnalyzerControl request = state;
+    CBatchProgress progress(*this, &control);
+    CPropAnalyzerControl request = Record<CPropAnalyzerControl>(control);
     request.SetStepState(StepAverage, StateOpen);
     control.SetProperty(request);
     control.WaitForAnalysis();
@@ -147,6 +155,7 @@ bool CBatchJob::Run()
             const CResultsRecording& recording = *results.GetRecording(TaskSeries, r);
             CDoseSummary row;
             row.Dose = recording.Dose;
+            row.DoseText = DoseToString(recording.Dose);
             row.NaAmplitude = Mean(recording, ResponseNaAmplitude);
             row.NaSlope = Mean(recording, ResponseNaSlope);
             row.QT = Mean(recording, ResponseQTInterval);

@@ -11,6 +11,7 @@
 struct CDoseSummary
 {
     uint64_t Dose = 0; // picomolar
+    std::string DoseText;
     struct Value
     {
         bool Present = false;
@@ -33,7 +34,7 @@ public:
     CBatchJob(std::string path, const CBatchOptions& options);
 
     // Runs the whole job on the calling thread. False on any failure; the
-    // messages are in GetMessages().
+    // messages are in GetMessages(). Throws nothing.
     bool Run();
 
     const std::string& GetPath() const { return m_Path; }
@@ -45,6 +46,8 @@ public:
     int GetProgress() const { return m_Progress; }
 
 private:
+    bool RunSteps();
+
     friend class CBatchInterface;
     friend class CBatchProgress;
 

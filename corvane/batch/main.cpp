@@ -34,15 +34,6 @@ std::string Value(const CDoseSummary::Value& v)
     return text;
 }
 
-std::string DoseText(uint64_t dose)
-{
-    try {
-        return DoseToString(dose);
-    } catch (const std::exception&) {
-        return std::to_string(dose) + "pM";
-    }
-}
-
 void PrintSummary(const CBatchJob& job, std::ostream& out)
 {
     char line[256];
@@ -58,7 +49,7 @@ void PrintSummary(const CBatchJob& job, std::ostream& out)
             return std::string(t);
         }()
                                             : std::string("-");
-        std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %s\n", DoseText(row.Dose).c_str(),
+        std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %s\n", row.DoseText.c_str(),
                       Value(row.NaAmplitude).c_str(), Value(row.NaSlope).c_str(), Value(row.QT).c_str(),
                       qt.c_str());
         out << Win1252ToUtf8(line);

@@ -1,207 +1,159 @@
 #include "CCorvaneControl.h"
 
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <limits>
-#include <system_error>
-
 #include "CExcPvReader.h"
 #include "CIniFile.h"
 #include "CNotifyEvent.h"
-#include "CNotifyResult.h"
 #include "CPath.h"
 #include "CPvExceptions.h"
 #include "PvGlobal.h"
 
-namespace {
-
-constexpr int64_t kDeadTime = 10000; // microseconds; the detectors' fixed dead time
-constexpr auto kStopPollInterval = std::chrono::milliseconds(50);
-// Sent for a missing Na measurement: the smallest positive normalised double.
-constexpr double kMissingValue = std::numeric_limits<double>::min();
-constexpr enTask kAnalysisTask = TaskSeries;
-// The engine keeps the last 60 s of every channel. A longer averaging window
-// or rise time could never be seen whole, and the engine's arrays for them
-// would be sized by a settings file alone.
-constexpr int64_t kMaxEngineTime = 60000000;
-
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::status(path, ec));
-}
-
-// Mean of the differences of consecutive times: (last - first) / (n - 1).
-int64_t MeanIsi(const std::vector<int64_t>& times)
-{
-    int64_t sum = 0;
-    for (size_t i = 1; i < times.size(); ++i)
-        sum += times[i] - times[i - 1];
-    return sum / static_cast<int64_t>(times.size() - 1);
-}
-
-} // namespace
+using namespace AnalysisSteps;
 
 CCorvaneControl::CCorvaneControl(CUserInterface& ui, CControlOptions options)
-    : m_UI(ui), m_Options(std::move(options))
+    : m_UI(ui), m_Options(std::move(options)), m_Playback(*this, m_Documents.RawData()),
+      m_Analysis(*this, m_Records, m_Shared, m_Documents.RawData())
 {
     for (auto& state : m_StepStates)
         state = 0;
-    for (const auto& [step, state] : m_AnalyzerControl.m_StepStates)
+    for (const auto& [step, state] : m_Records.Get<CPropAnalyzerControl>()->m_StepStates)
         m_StepStates[static_cast<size_t>(step)] = state;
 
-    m_Engine.SetDataHandler(&CCorvaneControl::EngineHandler, this);
-    m_RecordPlate.SetDefaults(nullptr, SystemNotDefined);
-    m_DlgIni.Fill(0);
-    m_Analyzer.SetDefaults();
-    m_Datrel.GetResultsExport()->SetResults(&m_Results);
-    m_Datrel.GetResultsExport()->SetPropertyAnalyzer(&m_Analyzer);
-    m_Datrel.GetResultsExport()->SetPropertyResultsExport(&m_ResultsExport);
-    m_Datrel.GetResultsExport()->SetPropertyRecordPlate(&m_RecordPlate);
+    CPropRecordPlate plate;
+    plate.SetDefaults(nullptr, SystemNotDefined);
+    m_Records.Set(plate);
+    CPropDlgIni values;
+    values.Fill(0);
+    m_Records.Set(values);
+    CPropAnalyzer analyzer;
+    analyzer.SetDefaults();
+    m_Records.Set(analyzer);
 }
 
 CCorvaneControl::~CCorvaneControl()
 {
-    StopPlayback();
-    JoinPlayback();
-    JoinAnalysis();
+    // Observers may be on their way out too: nothing more is raised.
+    m_Closing = true;
+    m_Analysis.RequestStop();
+    m_Playback.Stop();
+    m_Analysis.Wait();
 }
 
-// ---- Records -------------------------------------------------------------
+// ---- Records ------------------------------------------------------------------
 
 const CPvProperty* CCorvaneControl::GetProperty(const std::type_info& type)
 {
-    const CPvProperty* records[] = {
-        &m_RecordPlate, &m_Recording, &m_QualityCheck,    &m_Viability,   &m_Analyzer,    &m_Notebook,
-        &m_Robot,       &m_UIRaw,     &m_UIHeartBeat,     &m_UIFPAverage, &m_UIFPOverlay, &m_UIFPfast,
-        &m_UIResults,   &m_DlgIni,    &m_AnalyzerControl, &m_WashIn,      &m_Report,      &m_Cursor,
-    };
-    for (const CPvProperty* record : records) {
-        if (typeid(*record) == type)
-            return record;
-    }
-    return nullptr;
+    std::shared_ptr<const CPvProperty> snapshot = m_Records.Find(type, RecordHandedOut);
+    if (!snapshot)
+        return nullptr;
+    const CPvProperty* record = snapshot.get();
+    std::lock_guard lock(m_HandedMutex);
+    m_Handed[{std::this_thread::get_id(), std::type_index(type)}].swap(snapshot);
+    return record;
 }
 
 void CCorvaneControl::SetProperty(const CPvProperty& property)
 {
     if (const auto* control = dynamic_cast<const CPropAnalyzerControl*>(&property)) {
-        int selected;
-        int currentStep;
-        {
-            std::lock_guard lock(m_Mutex);
-            selected = m_AnalyzerControl.m_SelectedWell;
-            currentStep = m_AnalyzerControl.m_CurrentStep;
-        }
-        if (control->m_SelectedWell != selected) {
-            // The engine pass and the playback share the raw data reader.
-            if (m_EnginePass || GetStepState(StepAverage) == StateStart)
-                return;
-            StopPlayback();
-            JoinPlayback();
-            {
-                std::lock_guard lock(m_Mutex);
-                m_AnalyzerControl = *control;
-                NotifyNewWell();
-                const enTask task = StringToTask(m_AnalyzerControl.m_CurrentTask);
-                SendIsiEvents(task, control->m_SelectedWell);
-                SendAverageEvents(task, control->m_SelectedWell);
-            }
-            StartPlayback();
-        } else if (control->m_CurrentStep != currentStep) {
-            {
-                std::lock_guard lock(m_Mutex);
-                m_AnalyzerControl = *control;
-                // The step states belong to the controller's threads: keep the
-                // requested one, let the running ones stand.
-                for (const auto& [step, state] : control->m_StepStates) {
-                    if (step == control->m_CurrentStep)
-                        m_StepStates[static_cast<size_t>(step)] = state;
-                    m_AnalyzerControl.m_StepStates[step] = m_StepStates[static_cast<size_t>(step)];
-                }
-            }
-            if (GetStepState(StepAverage) == StateOpen)
-                StartAnalysis();
-        }
-        return;
+        TakeAnalyzerControl(*control);
+    } else if (const auto* analyzer = dynamic_cast<const CPropAnalyzer*>(&property)) {
+        m_Records.Set(*analyzer);
+        CAnalysisChain::SetAverageTimeRanges(m_Records);
+        Raise(std::make_shared<CEvtPropAnalyzerChanged>());
+        RunAnalyzeStep(CurrentTask());
+    } else if (const auto* cursor = dynamic_cast<const CPropCursorMoved*>(&property)) {
+        TakeCursor(*cursor);
+    } else {
+        m_Records.Take(property, RecordTaken);
     }
-    if (const auto* analyzer = dynamic_cast<const CPropAnalyzer*>(&property)) {
-        std::lock_guard lock(m_Mutex);
-        m_Analyzer = *analyzer;
-        SetAverageTimeRanges();
-        NotifyLocked(CEvtPropAnalyzerChanged());
-        RunAnalyzeStep(StringToTask(m_AnalyzerControl.m_CurrentTask));
-        return;
-    }
-    if (const auto* cursor = dynamic_cast<const CPropCursorMoved*>(&property)) {
-        std::lock_guard lock(m_Mutex);
-        m_Cursor = *cursor;
-        ApplyCursorCorrection(*cursor);
-        return;
-    }
+}
 
-    std::lock_guard lock(m_Mutex);
-    if (const auto* p = dynamic_cast<const CPropRecordPlate*>(&property))
-        m_RecordPlate = *p;
-    else if (const auto* p = dynamic_cast<const CPropRecording*>(&property))
-        m_Recording = *p;
-    else if (const auto* p = dynamic_cast<const CPropQualityCheck*>(&property))
-        m_QualityCheck = *p;
-    else if (const auto* p = dynamic_cast<const CPropViability*>(&property))
-        m_Viability = *p;
-    else if (const auto* p = dynamic_cast<const CPropNotebook*>(&property))
-        m_Notebook = *p;
-    else if (const auto* p = dynamic_cast<const CPropRobot*>(&property))
-        m_Robot = *p;
-    else if (const auto* p = dynamic_cast<const CPropWashIn*>(&property))
-        m_WashIn = *p;
-    else if (const auto* p = dynamic_cast<const CPropReport*>(&property))
-        m_Report = *p;
-    else if (const auto* p = dynamic_cast<const CPropUIRaw*>(&property))
-        m_UIRaw = *p;
-    else if (const auto* p = dynamic_cast<const CPropUIHeartBeat*>(&property))
-        m_UIHeartBeat = *p;
-    else if (const auto* p = dynamic_cast<const CPropUIFPAverage*>(&property))
-        m_UIFPAverage = *p;
-    else if (const auto* p = dynamic_cast<const CPropUIFPOverlay*>(&property))
-        m_UIFPOverlay = *p;
-    else if (const auto* p = dynamic_cast<const CPropUIFPfast*>(&property))
-        m_UIFPfast = *p;
-    else if (const auto* p = dynamic_cast<const CPropUIResults*>(&property))
-        m_UIResults = *p;
+void CCorvaneControl::TakeAnalyzerControl(const CPropAnalyzerControl& control)
+{
+    const auto current = m_Records.Get<CPropAnalyzerControl>();
+    if (control.m_SelectedWell != current->m_SelectedWell) {
+        // The engine pass and the playback share the raw data reader.
+        if (m_Analysis.EnginePass() || GetStepState(StepAverage) == StateStart)
+            return;
+        StopPlayback();
+        // The step states belong to the controller's threads.
+        m_Records.Modify<CPropAnalyzerControl>([&](CPropAnalyzerControl& record) {
+            auto states = std::move(record.m_StepStates);
+            const int step = record.m_CurrentStep;
+            record = control;
+            record.m_StepStates = std::move(states);
+            record.m_CurrentStep = step;
+        });
+        AnnounceSelectedWell();
+        StartPlayback();
+        return;
+    }
+    if (control.m_CurrentStep == current->m_CurrentStep)
+        return;
+    const int requested = control.GetStepState(control.m_CurrentStep);
+    if (control.m_CurrentStep == StepAverage && requested == StateOpen && m_Analysis.Running()) {
+        auto message = std::make_shared<CEvtMessage>();
+        message->m_Step = StepAverage;
+        message->m_Text = "The analysis is still running.";
+        Raise(std::move(message));
+        return;
+    }
+    // Keep the requested state, let the states of the running steps stand.
+    m_Records.Modify<CPropAnalyzerControl>([&](CPropAnalyzerControl& record) {
+        record = control;
+        for (auto& [step, state] : record.m_StepStates) {
+            if (step == control.m_CurrentStep)
+                m_StepStates[static_cast<size_t>(step)] = state;
+            state = m_StepStates[static_cast<size_t>(step)];
+        }
+    });
+    if (GetStepState(StepAverage) == StateOpen)
+        StartAnalysis();
+}
+
+void CCorvaneControl::TakeCursor(const CPropCursorMoved& cursor)
+{
+    m_Records.Set(cursor);
+    const enTask task = CurrentTask();
+    const int well = m_Records.Get<CPropAnalyzerControl>()->m_SelectedWell;
+    bool applied = false;
+    {
+        std::lock_guard lock(m_Shared.Mutex);
+        m_Records.Modify<CPropAnalyzer>([&](CPropAnalyzer& analyzer) {
+            applied = ApplyCursorCorrection(cursor, task, well, m_Shared.Results, analyzer);
+        });
+    }
+    if (applied)
+        RunAnalyzeStep(task);
 }
 
 CResults CCorvaneControl::CopyResults() const
 {
-    std::lock_guard lock(m_Mutex);
-    return m_Results;
+    std::lock_guard lock(m_Shared.Mutex);
+    return m_Shared.Results;
 }
 
-CPropAnalyzer CCorvaneControl::CopyAnalyzer() const
+enTask CCorvaneControl::CurrentTask() const
 {
-    std::lock_guard lock(m_Mutex);
-    return m_Analyzer;
+    return StringToTask(m_Records.Get<CPropAnalyzerControl>()->m_CurrentTask);
 }
 
-CPropAnalyzerControl CCorvaneControl::CopyAnalyzerControl() const
+// ---- Events and step states -----------------------------------------------------
+
+void CCorvaneControl::Raise(std::shared_ptr<const CNotifyEvent> event)
 {
-    std::lock_guard lock(m_Mutex);
-    return m_AnalyzerControl;
+    if (m_Closing)
+        return;
+    if (CEventSink* sink = m_Sink.load())
+        sink->Raise(std::move(event));
+    else
+        DeliverToObservers(*event);
 }
 
-std::string CCorvaneControl::GetAnalysisError() const
+void CCorvaneControl::RaiseAll(CEventList& events)
 {
-    std::lock_guard lock(m_Mutex);
-    return m_AnalysisError;
-}
-
-// ---- Events and step states ------------------------------------------------
-
-void CCorvaneControl::NotifyLocked(const CNotifyEvent& event)
-{
-    std::lock_guard lock(m_Mutex);
-    Notify(event);
+    for (auto& event : events)
+        Raise(std::move(event));
+    events.clear();
 }
 
 void CCorvaneControl::StoreStepState(int step, int state)
@@ -209,20 +161,22 @@ void CCorvaneControl::StoreStepState(int step, int state)
     if (step < 0 || step >= static_cast<int>(m_StepStates.size()))
         return;
     m_StepStates[static_cast<size_t>(step)] = state;
-    std::lock_guard lock(m_Mutex);
-    if (m_AnalyzerControl.m_StepStates.count(step))
-        m_AnalyzerControl.m_StepStates[step] = state;
+    m_Records.Modify<CPropAnalyzerControl>([&](CPropAnalyzerControl& record) {
+        if (record.m_StepStates.count(step))
+            record.m_StepStates[step] = state;
+    });
 }
 
 void CCorvaneControl::SetStepState(int step, int state)
 {
-    std::lock_guard lock(m_Mutex);
-    StoreStepState(step, state);
-    m_AnalyzerControl.SetStepState(step, state);
-    CEvtTaskSwitch event;
-    event.m_Step = step;
-    event.m_State = state;
-    NotifyLocked(event);
+    if (step >= 0 && step < static_cast<int>(m_StepStates.size()))
+        m_StepStates[static_cast<size_t>(step)] = state;
+    m_Records.Modify<CPropAnalyzerControl>(
+        [&](CPropAnalyzerControl& record) { record.SetStepState(step, state); });
+    auto event = std::make_shared<CEvtTaskSwitch>();
+    event->m_Step = step;
+    event->m_State = state;
+    Raise(std::move(event));
 }
 
 int CCorvaneControl::GetStepState(int step) const
@@ -238,24 +192,75 @@ void CCorvaneControl::EnableAnalysisSteps(int state)
         SetStepState(step, state);
 }
 
-std::string CCorvaneControl::WellLabel(int well) const
+void CCorvaneControl::AnnounceSelectedWell()
 {
-    return m_RecordPlate.GetWellLabel(well);
+    const auto control = m_Records.Get<CPropAnalyzerControl>();
+    const auto analyzer = m_Records.Get<CPropAnalyzer>();
+    const enTask task = StringToTask(control->m_CurrentTask);
+    CEventList events;
+    auto well = std::make_shared<CEvtNewWell>();
+    well->m_Well = control->m_SelectedWell;
+    well->m_Label = m_Records.Get<CPropRecordPlate>()->GetWellLabel(well->m_Well);
+    well->m_Doses = control->m_Doses;
+    events.push_back(std::move(well));
+    {
+        std::lock_guard lock(m_Shared.Mutex);
+        IsiEvents(m_Shared.Results, task, control->m_SelectedWell, events);
+        AverageEvents(m_Shared.Results, *analyzer, task, control->m_SelectedWell, events);
+    }
+    RaiseAll(events);
 }
 
-// ---- Opening a file ---------------------------------------------------------
+void CCorvaneControl::ComputeResponses(enTask task, int recording)
+{
+    const auto analyzer = m_Records.Get<CPropAnalyzer>();
+    std::lock_guard lock(m_Shared.Mutex);
+    AnalysisSteps::ComputeResponses(m_Shared.Calculator, *analyzer, task, recording, m_Shared.Results);
+}
+
+void CCorvaneControl::SendResponseDoseEvents(enTask task)
+{
+    CEventList events;
+    {
+        std::lock_guard lock(m_Shared.Mutex);
+        ResponseDoseEvents(m_Shared.Results, task, events);
+    }
+    RaiseAll(events);
+}
+
+void CCorvaneControl::SendIsiEvents(enTask task, int well)
+{
+    CEventList events;
+    {
+        std::lock_guard lock(m_Shared.Mutex);
+        IsiEvents(m_Shared.Results, task, well, events);
+    }
+    RaiseAll(events);
+}
+
+void CCorvaneControl::SendAverageEvents(enTask task, int well)
+{
+    const auto analyzer = m_Records.Get<CPropAnalyzer>();
+    CEventList events;
+    {
+        std::lock_guard lock(m_Shared.Mutex);
+        AverageEvents(m_Shared.Results, *analyzer, task, well, events);
+    }
+    RaiseAll(events);
+}
+
+// ---- Opening a file -------------------------------------------------------------
 
 void CCorvaneControl::InitReportSettings()
 {
-    {
-        std::lock_guard lock(m_Mutex);
-        CIniFile ini(m_Options.IniPath);
-        if (!m_Options.IniPath.empty() && ini.ReadFile())
-            m_Report.ResetFromConfiguration(ini);
-        CIniFile cfg(m_Options.CfgPath);
-        if (!m_Options.CfgPath.empty() && cfg.ReadFile())
-            m_Report.ReadDesignerSwitch(cfg);
-    }
+    CPropReport report = *m_Records.Get<CPropReport>();
+    CIniFile ini(m_Options.IniPath);
+    if (!m_Options.IniPath.empty() && ini.ReadFile())
+        report.ResetFromConfiguration(ini);
+    CIniFile cfg(m_Options.CfgPath);
+    if (!m_Options.CfgPath.empty() && cfg.ReadFile())
+        report.ReadDesignerSwitch(cfg);
+    m_Records.Set(std::move(report));
     EnableAnalysisSteps(StateDisabled);
 }
 
@@ -270,83 +275,36 @@ void CCorvaneControl::OpenRawDataFile()
 
 void CCorvaneControl::ForgetFile()
 {
-    std::lock_guard lock(m_Mutex);
-    m_AnalyzerControl.m_FilePath = CPropAnalyzerControl().m_FilePath;
-    m_AnalyzerControl.m_Tasks.clear();
-    m_AnalyzerControl.m_Wells.clear();
-    m_AnalyzerControl.m_Doses.clear();
-    m_AnalyzerControl.m_SelectedWell = -1;
-    m_Results.Clear();
+    m_Records.Modify<CPropAnalyzerControl>([](CPropAnalyzerControl& record) {
+        record.m_FilePath = CPropAnalyzerControl().m_FilePath;
+        record.m_Tasks.clear();
+        record.m_Wells.clear();
+        record.m_Doses.clear();
+        record.m_SelectedWell = -1;
+    });
+    std::lock_guard lock(m_Shared.Mutex);
+    m_Shared.Results.Clear();
 }
 
 bool CCorvaneControl::OpenRawDataFile(const std::string& path)
 {
-    if (m_AnalysisThread.joinable() && m_EnginePass) {
+    // The analysis reads the raw data file and fills the results.
+    if (m_Analysis.Running()) {
         m_UI.ShowMessage("The analysis is still running.");
         return false;
     }
     StopPlayback();
-    JoinPlayback();
-    JoinAnalysis();
+    m_Analysis.Wait();
 
-    const CPath split(path, false, false);
-    const std::string base = split.GetDriveDirectory() + split.GetFileTitle();
-    const std::string settingsPath = base + ".pvs";
-    const std::string resultsPath = base + ".pvr";
-
-    {
-        std::lock_guard lock(m_Mutex);
-        m_AnalyzerControl.m_FilePath = path;
-    }
+    m_Records.Modify<CPropAnalyzerControl>([&](CPropAnalyzerControl& record) { record.m_FilePath = path; });
     InitReportSettings();
     SetStepState(StepOpenFile, StateStart);
 
+    COpenedDocument document;
     try {
-        CISettingsReader* settings = m_Datrel.GetSettingsReader();
-        settings->ReadFile(settingsPath);
-        CIRawDataReader* raw = m_Datrel.GetRawDataReader();
-        raw->Open(path);
-        const std::vector<std::string> tasks = raw->GetTasks();
-        std::vector<int> wells;
-        if (!tasks.empty())
-            wells = raw->GetWellIDs(tasks.front());
-        // Read the results before anything is taken over, so that a failure
+        // Nothing is taken over before every file was read, so that a failure
         // leaves the controller without a half-opened file.
-        if (!tasks.empty() && !wells.empty())
-            m_Datrel.GetResultsReader()->ReadFile(resultsPath);
-
-        std::lock_guard lock(m_Mutex);
-        m_RecordPlate = *settings->GetRecordPlateProperty();
-        m_Recording = *settings->GetRecordingProperty();
-        m_QualityCheck = *settings->GetQualityCheckProperty();
-        m_Viability = *settings->GetViabilityProperty();
-        m_Analyzer = *settings->GetAnalyzerProperty();
-        m_Notebook = *settings->GetNotebookProperty();
-        m_Robot = *settings->GetRobotProperty();
-        m_WashIn = *settings->GetWashInProperty();
-        m_AnalyzerControl.m_CompoundName = settings->GetXmlFileHeader()->CompoundName;
-        m_AnalyzerControl.m_RecordingDate = settings->GetXmlFileHeader()->RecordingDateString;
-        m_AnalyzerControl.m_Tasks = tasks;
-        m_AnalyzerControl.m_Wells.clear();
-        m_AnalyzerControl.m_Doses.clear();
-        m_AnalyzerControl.m_SelectedWell = -1;
-        m_Results.Clear();
-        if (tasks.empty()) {
-            m_UI.ShowMessage("No recorded Tasks in the Raw Data File");
-            return false;
-        }
-        m_AnalyzerControl.m_CurrentTask = tasks.front();
-        if (wells.empty()) {
-            m_UI.ShowMessage("No Wells for recorded Tasks in the Raw Data File");
-            return false;
-        }
-        m_AnalyzerControl.m_Wells = wells;
-        m_AnalyzerControl.m_SelectedWell = wells.front();
-        m_AnalyzerControl.m_Doses = raw->GetDoses(tasks.front(), wells.front());
-        m_Results = *m_Datrel.GetResultsReader()->GetResults();
-
-        m_UIHeartBeat.SetXRange(0, m_Recording.GetRecordingTime());
-        SetAverageTimeRanges();
+        document = m_Documents.Open(path);
     } catch (const CExcPvReader& e) {
         ForgetFile();
         m_UI.ShowMessage(e.GetMsg());
@@ -357,559 +315,79 @@ bool CCorvaneControl::OpenRawDataFile(const std::string& path)
         return false;
     }
 
-    SetStepState(StepOpenFile, StateRecording);
+    ForEachRecordType(CControlRecords(), [&]<class T>() {
+        if constexpr ((CRecordUse<T>::Value & RecordFromSettings) != 0)
+            m_Records.Set(std::get<T>(document.Settings));
+    });
+    m_Records.Modify<CPropAnalyzerControl>([&](CPropAnalyzerControl& record) {
+        record.m_CompoundName = document.CompoundName;
+        record.m_RecordingDate = document.RecordingDate;
+        record.m_Tasks = document.Tasks;
+        record.m_Wells = document.Wells;
+        record.m_Doses = document.Doses;
+        record.m_SelectedWell = document.Wells.empty() ? -1 : document.Wells.front();
+        if (!document.Tasks.empty())
+            record.m_CurrentTask = document.Tasks.front();
+    });
     {
-        std::lock_guard lock(m_Mutex);
-        NotifyNewWell();
-        const enTask task = StringToTask(m_AnalyzerControl.m_CurrentTask);
-        SendIsiEvents(task, m_AnalyzerControl.m_SelectedWell);
-        SendAverageEvents(task, m_AnalyzerControl.m_SelectedWell);
-        SendResponseDoseEvents(task);
+        std::lock_guard lock(m_Shared.Mutex);
+        m_Shared.Results = std::move(document.Results);
     }
+    if (document.Tasks.empty()) {
+        m_UI.ShowMessage("No recorded Tasks in the Raw Data File");
+        return false;
+    }
+    if (document.Wells.empty()) {
+        m_UI.ShowMessage("No Wells for recorded Tasks in the Raw Data File");
+        return false;
+    }
+
+    const int64_t recordingTime = std::get<CPropRecording>(document.Settings).GetRecordingTime();
+    m_Records.Modify<CPropUIHeartBeat>([&](CPropUIHeartBeat& ui) { ui.SetXRange(0, recordingTime); });
+    CAnalysisChain::SetAverageTimeRanges(m_Records);
+
+    SetStepState(StepOpenFile, StateRecording);
+    AnnounceSelectedWell();
+    SendResponseDoseEvents(CurrentTask());
     StartPlayback();
     EnableAnalysisSteps(StateEnabled);
     return true;
 }
 
-void CCorvaneControl::SetAverageTimeRanges()
-{
-    const int64_t pre = m_Analyzer.GetPreFPfastTime();
-    const int64_t window = m_Analyzer.GetFPAverageTime();
-    m_UIFPAverage.SetXRange(-pre, window - pre);
-    m_UIFPOverlay.SetXRange(-pre, window - pre);
-}
-
-// ---- Playback -----------------------------------------------------------------
-
-void CCorvaneControl::JoinPlayback()
-{
-    if (m_PlaybackThread.joinable())
-        m_PlaybackThread.join();
-}
-
-void CCorvaneControl::JoinAnalysis()
-{
-    if (m_AnalysisThread.joinable())
-        m_AnalysisThread.join();
-}
+// ---- Playback and analysis ----------------------------------------------------------
 
 void CCorvaneControl::StartPlayback()
 {
     if (!m_Options.Playback)
         return;
-    JoinPlayback();
-    SetStepState(StepPlayback, StateStart);
-    m_PlaybackThread = std::thread(&CCorvaneControl::PlaybackThread, this);
+    const auto control = m_Records.Get<CPropAnalyzerControl>();
+    CPlaybackPlan plan;
+    plan.TaskName = control->m_CurrentTask;
+    plan.Well = control->m_SelectedWell;
+    plan.Recordings = static_cast<int>(control->m_Doses.size());
+    plan.Tick = m_Records.Get<CPropRecording>()->GetTick();
+    m_Playback.Start(std::move(plan));
 }
 
 void CCorvaneControl::StopPlayback()
 {
-    if (GetStepState(StepPlayback) != StateStart)
-        return;
-    StoreStepState(StepPlayback, StateRunning);
-    while (GetStepState(StepPlayback) != StateReady) {
-        // The thread may have run out of data before it saw the request.
-        if (GetStepState(StepPlayback) == StateEnabled)
-            break;
-        std::this_thread::sleep_for(kStopPollInterval);
-    }
-    StoreStepState(StepPlayback, StateEnabled);
-    JoinPlayback();
+    m_Playback.Stop();
 }
-
-void CCorvaneControl::PlaybackThread()
-{
-    std::string taskName;
-    std::vector<int64_t> doses;
-    int well;
-    int64_t tick;
-    {
-        std::lock_guard lock(m_Mutex);
-        taskName = m_AnalyzerControl.m_CurrentTask;
-        doses = m_AnalyzerControl.m_Doses;
-        well = m_AnalyzerControl.m_SelectedWell;
-        tick = m_Recording.GetTick();
-    }
-    CIRawDataReader* reader = m_Datrel.GetRawDataReader();
-    try {
-        reader->SelectWellID(well);
-        for (int i = 0; i < static_cast<int>(doses.size()); ++i) {
-            if (!reader->JumpToData(taskName, i))
-                continue;
-            int segmentWell = 0;
-            int64_t from = 0;
-            int64_t to = 0;
-            unsigned int count = 0;
-            const uint16_t* samples = nullptr;
-            while (reader->ReadSegment(segmentWell, from, to, count, samples)) {
-                if (GetStepState(StepPlayback) == StateRunning) {
-                    StoreStepState(StepPlayback, StateReady);
-                    return;
-                }
-                CEvtNewRawDataWell event;
-                event.m_Samples = samples;
-                event.m_Task = StringToTask(taskName);
-                event.m_Well = segmentWell;
-                event.m_Recording = i;
-                event.m_SegmentStart = from;
-                event.m_SegmentEnd = to;
-                event.m_SampleInterval = tick;
-                NotifyLocked(event);
-            }
-        }
-    } catch (const CExcPvReader& e) {
-        m_UI.ShowMessage(e.GetMsg());
-    }
-    if (GetStepState(StepPlayback) == StateRunning) {
-        StoreStepState(StepPlayback, StateReady);
-        return;
-    }
-    SetStepState(StepPlayback, StateRecording);
-    SetStepState(StepPlayback, StateEnabled);
-}
-
-// ---- The analysis chain ----------------------------------------------------------
 
 void CCorvaneControl::StartAnalysis()
 {
     StopPlayback();
-    JoinAnalysis();
+    if (m_Analysis.Running())
+        return;
+    m_Analysis.Wait();
     SetStepState(StepAverage, StateOpen);
-    std::string refusal;
-    {
-        std::lock_guard lock(m_Mutex);
-        m_AnalysisError.clear();
-        refusal = CheckEngineIntervals();
-    }
-    if (!refusal.empty()) {
-        EndAnalysisWithError(refusal);
-        return;
-    }
-    m_EnginePass = true;
-    m_AnalysisThread = std::thread(&CCorvaneControl::AnalysisThread, this);
+    m_Analysis.Start(static_cast<int>(m_Records.Get<CPropAnalyzerControl>()->m_Doses.size()));
 }
 
-void CCorvaneControl::WaitForAnalysis()
+void CCorvaneControl::StopAnalysis()
 {
-    JoinAnalysis();
-}
-
-void CCorvaneControl::AnalysisThread()
-{
-    try {
-        RunAverageStep();
-        m_EnginePass = false;
-        RunDetectStep(kAnalysisTask);
-        std::lock_guard lock(m_Mutex);
-        RunAnalyzeStep(kAnalysisTask);
-    } catch (const CExcPvReader& e) {
-        EndAnalysisWithError(e.GetMsg());
-    } catch (const std::exception& e) {
-        // Nothing may escape a thread; memory running out on a huge plate is
-        // the one way here.
-        EndAnalysisWithError(std::string("The analysis failed: ") + e.what());
-    }
-    m_EnginePass = false;
-}
-
-std::string CCorvaneControl::CheckEngineIntervals() const
-{
-    const int64_t window = m_Analyzer.GetFPAverageTime();
-    if (window <= 0 || window > kMaxEngineTime)
-        return "The averaging interval of " + TimeToString(window) +
-               " cannot be analysed: it must be longer than 0 and at most " + TimeToString(kMaxEngineTime) +
-               ".";
-    const int64_t riseTime = m_Analyzer.GetFPfastRiseTimeMax();
-    if (riseTime > kMaxEngineTime)
-        return "The maximum rise time of " + TimeToString(riseTime) +
-               " cannot be analysed: it must be at most " + TimeToString(kMaxEngineTime) + ".";
-    return {};
-}
-
-void CCorvaneControl::EndAnalysisWithError(const std::string& message)
-{
-    m_EnginePass = false;
-    {
-        std::lock_guard lock(m_Mutex);
-        m_AnalysisError = message;
-    }
-    m_UI.ShowMessage(message);
-    for (int step : {StepAverage, StepDetect, StepAnalyze})
-        SetStepState(step, StateEnabled);
-}
-
-void CCorvaneControl::InitResults()
-{
-    const int64_t tick = m_Recording.GetTick();
-    const int64_t window = m_Analyzer.GetFPAverageTime();
-    m_Results.SetFPAverage(tick > 0 ? static_cast<unsigned long>(window / tick) : 0, tick,
-                           m_Analyzer.GetPreFPfastTime());
-    const std::vector<int32_t> compounds = m_RecordPlate.GetUsableCompounds();
-    const int compound = compounds.empty() ? CPropRecordPlate::NoCompound : compounds.front();
-    std::vector<int> wells;
-    std::vector<std::string> labels;
-    if (!compounds.empty()) {
-        for (int32_t well : m_RecordPlate.GetUsableWellsOfCompound(compound)) {
-            wells.push_back(well);
-            labels.push_back(WellLabel(well));
-        }
-    }
-    // The plate's doses as they are: their texts cannot show every dose exactly.
-    m_Results.Init(compound, kAnalysisTask, TaskToString(kAnalysisTask), m_RecordPlate.GetSeries(), wells,
-                   labels);
-}
-
-void CCorvaneControl::SetUpEngine()
-{
-    const std::vector<int32_t> wells = m_RecordPlate.GetUsableWells();
-    m_Engine.SetChannels(std::vector<int>(wells.begin(), wells.end()));
-    for (int32_t well : wells) {
-        m_Engine.SetSignal(well, m_Recording.GetTick(), m_Recording.GetADZero(),
-                           m_Recording.GetVoltPerADStep());
-        if (m_Analyzer.GetFPfastAutoAdjust()) {
-            m_Engine.SetFPfastDetector(
-                well, m_Analyzer.GetFPfastAutoAdjustFactor(), m_Analyzer.GetFPfastAutoAdjustTime(),
-                m_Analyzer.GetFPfastRiseTimeMin(), m_Analyzer.GetFPfastRiseTimeMax(), kDeadTime);
-        } else {
-            m_Engine.SetFPfastDetector(well, m_Analyzer.GetFPfastAmplitude(),
-                                       m_Analyzer.GetFPfastRiseTimeMin(), m_Analyzer.GetFPfastRiseTimeMax(),
-                                       kDeadTime);
-        }
-        m_Engine.SetFPAverager(well, m_Analyzer.GetPreFPfastTime(), m_Analyzer.GetFPAverageTime());
-    }
-}
-
-void CCorvaneControl::RunAverageStep()
-{
-    std::vector<int64_t> doses;
-    int64_t tick;
-    {
-        std::lock_guard lock(m_Mutex);
-        SetAverageTimeRanges();
-        InitResults();
-        SetUpEngine();
-        doses = m_AnalyzerControl.m_Doses;
-        tick = m_Recording.GetTick();
-    }
-    SetStepState(StepAverage, StateStart);
-
-    const std::string taskName = TaskToString(kAnalysisTask);
-    CIRawDataReader* reader = m_Datrel.GetRawDataReader();
-    for (int i = 0; i < static_cast<int>(doses.size()); ++i) {
-        {
-            std::lock_guard lock(m_Mutex);
-            m_CurrentRecording = i;
-            m_Engine.Reset();
-        }
-        reader->SelectWellID(-1);
-        if (!reader->JumpToData(taskName, i))
-            continue;
-        int well = 0;
-        int64_t from = 0;
-        int64_t to = 0;
-        unsigned int count = 0;
-        const uint16_t* samples = nullptr;
-        while (reader->ReadSegment(well, from, to, count, samples)) {
-            std::lock_guard lock(m_Mutex);
-            if (!m_Analyzer.GetAnalyze(kAnalysisTask, i, well))
-                continue;
-            m_Engine.NewRawData(well, samples, static_cast<int>(count));
-            CEvtNewRawData event;
-            event.m_Samples = samples;
-            event.m_Task = kAnalysisTask;
-            event.m_Well = well;
-            event.m_Recording = i;
-            event.m_SegmentStart = from;
-            event.m_SegmentEnd = to;
-            event.m_SampleInterval = tick;
-            NotifyLocked(event);
-        }
-    }
-    SetStepState(StepAverage, StateRecording);
-}
-
-void CCorvaneControl::EngineHandler(void* userData, const CNotifyResult& result)
-{
-    static_cast<CCorvaneControl*>(userData)->OnEngineResult(result);
-}
-
-// Runs on the analysis thread inside NewRawData, with the lock held.
-void CCorvaneControl::OnEngineResult(const CNotifyResult& result)
-{
-    // Filed under the task the engine pass analyses, whatever task the file lists first.
-    const enTask task = kAnalysisTask;
-    const int recording = m_CurrentRecording;
-    const int selected = m_AnalyzerControl.m_SelectedWell;
-
-    if (const auto* fast = dynamic_cast<const CResFPfast*>(&result)) {
-        CResultsWell* well = m_Results.GetWellResults(task, recording, fast->GetChID());
-        if (!well)
-            return;
-        std::vector<int64_t>& times = well->FPfastDetectionTimes;
-        const bool hadPrevious = !times.empty();
-        const int64_t previous = hadPrevious ? times.back() : 0;
-        times.push_back(fast->GetTime());
-        if (fast->GetChID() == selected && hadPrevious) {
-            CEvtISI event;
-            event.m_Recording = recording;
-            event.m_DetectionTime = fast->GetTime();
-            event.m_ISI = fast->GetTime() - previous;
-            event.m_MeanISI = MeanIsi(times);
-            NotifyLocked(event);
-        }
-    } else if (const auto* ave = dynamic_cast<const CResFPAve*>(&result)) {
-        CResultsWell* well = m_Results.GetWellResults(task, recording, ave->GetChID());
-        if (!well)
-            return;
-        well->Average = ave->GetData();
-        well->AverageCount = static_cast<unsigned int>(ave->GetCount());
-        if (ave->GetChID() == selected) {
-            CEvtNewAverage event;
-            event.m_Recording = recording;
-            event.m_AverageTick = well->AverageTick;
-            event.m_AveragePrePeakTime = well->AveragePreFPfastTime;
-            event.m_Count = static_cast<int>(well->AverageCount);
-            event.m_Average = &well->Average;
-            NotifyLocked(event);
-        }
-    }
-}
-
-void CCorvaneControl::RunDetectStep(enTask task)
-{
-    SetStepState(StepDetect, StateStart);
-    int recordings;
-    {
-        std::lock_guard lock(m_Mutex);
-        recordings = m_Results.GetRecordingCount(task);
-    }
-    for (int q = 0; q < recordings; ++q) {
-        std::lock_guard lock(m_Mutex);
-        const int selected = m_AnalyzerControl.m_SelectedWell;
-        const int64_t pre = m_Analyzer.GetPreFPfastTime();
-        for (int wellID : m_Results.GetWellIDs(task, q)) {
-            if (!m_Analyzer.GetAnalyze(task, q, wellID))
-                continue;
-            for (enResponseType type : GetResponseTypes())
-                m_Analyzer.SetSelection(task, q, wellID, type, SelectionAutomatic);
-            CResultsWell* well = m_Results.GetWellResults(task, q, wellID);
-            if (!well || !well->AverageExist())
-                continue;
-
-            const CFPfast fast = m_Engine.FPfast(well->Average, well->AverageTick, pre, SlopeRange10to90);
-            if (fast.detected) {
-                well->SetResults(ResponseNaAmplitude, ValueResponse, fast.maxAmp - fast.minAmp);
-                well->SetResults(ResponseNaSlope, ValueResponse, fast.slope);
-                well->FPfastDetected = true;
-                well->FPfastMaxAmp = fast.maxAmp;
-                well->FPfastMaxAmpTimeStamp = fast.maxTime;
-                well->FPfastMinAmp = fast.minAmp;
-                well->FPfastMinAmpTimeStamp = fast.minTime;
-                well->FPfastSlopeX0 = fast.slopeX0;
-                well->FPfastSlopeY0 = fast.slopeY0;
-                well->FPfastSlopeX1 = fast.slopeX1;
-                well->FPfastSlopeY1 = fast.slopeY1;
-                if (wellID == selected)
-                    NotifyAveFPfast(task, q, wellID, *well);
-            }
-
-            const CFPmax max =
-                m_Engine.FPmax(well->Average, well->AverageTick, pre, m_Analyzer.GetFPmaxSearchBegin(),
-                               m_Analyzer.GetFPmaxSearchEnd());
-            if (max.found) {
-                well->SetResults(ResponseQTInterval, ValueResponse, static_cast<double>(max.time));
-                well->FPmaxType = static_cast<enFPmaxType>(max.type);
-                if (wellID == selected)
-                    NotifyAveFPmax(task, q, wellID, *well);
-            }
-        }
-        ComputeResponses(task, q);
-    }
-    SetStepState(StepDetect, StateRecording);
-}
-
-// ---- Responses ----------------------------------------------------------------------
-
-void CCorvaneControl::ComputeResponses(enTask task, int recording)
-{
-    std::lock_guard lock(m_Mutex);
-    for (enResponseType type : GetResponseTypes())
-        m_Results.ClearCompoundResults(task, recording, type);
-
-    std::map<enResponseType, std::vector<double>> lists;
-    for (int wellID : m_Results.GetWellIDs(task, recording)) {
-        CResultsWell* current = m_Results.GetWellResults(task, recording, wellID);
-        if (!current)
-            continue;
-        current->ClearNormalizedResponses();
-        if (!m_Analyzer.GetAnalyze(task, recording, wellID))
-            continue;
-        const CResultsWell* reference = m_Results.GetWellResults(task, 0, wellID);
-        if (!reference)
-            continue;
-        for (enResponseType type : GetResponseTypes()) {
-            if (m_Analyzer.GetSelection(task, recording, wellID, type) == SelectionDeselected)
-                continue;
-            if (!reference->ResultsExist(type, ValueResponse) || !current->ResultsExist(type, ValueResponse))
-                continue;
-            const double base = reference->GetResults(type, ValueResponse);
-            if (base == 0.0)
-                continue;
-            const double normalized = current->GetResults(type, ValueResponse) * 100.0 / base;
-            current->SetResults(type, ValueNormalized, normalized);
-            lists[type].push_back(normalized);
-        }
-    }
-    for (const auto& [type, values] : lists) {
-        const CAve ave = m_Engine.Average(values, 0);
-        m_Results.SetCompoundResults(task, recording, type, ave.mean, ave.stdDev, ave.count);
-    }
-}
-
-void CCorvaneControl::RunAnalyzeStep(enTask task)
-{
-    std::lock_guard lock(m_Mutex);
-    SetStepState(StepAnalyze, StateStart);
-    const int recordings = m_Results.GetRecordingCount(task);
-    for (int r = 0; r < recordings; ++r)
-        ComputeResponses(task, r);
-    SendResponseDoseEvents(task);
-    SetStepState(StepAnalyze, StateRecording);
-    for (int step : {StepAverage, StepDetect, StepAnalyze})
-        SetStepState(step, StateEnabled);
-}
-
-void CCorvaneControl::SendResponseDoseEvents(enTask task)
-{
-    std::lock_guard lock(m_Mutex);
-    const int recordings = m_Results.GetRecordingCount(task);
-    for (enResponseType type : GetResponseTypes()) {
-        CEvtResponseDose event;
-        event.m_ResponseType = type;
-        for (int r = 0; r < recordings; ++r) {
-            const CResultsRecording* recording = m_Results.GetRecording(task, r);
-            if (!recording || !recording->ResultsExist(type))
-                continue;
-            const CResponseMean& mean = recording->NormalizedResponses.at(type);
-            event.m_Doses.push_back(recording->Dose);
-            event.m_Means.push_back(mean.normMean);
-            event.m_SDs.push_back(mean.normStdDev);
-        }
-        NotifyLocked(event);
-    }
-}
-
-void CCorvaneControl::SendIsiEvents(enTask task, int wellID)
-{
-    std::lock_guard lock(m_Mutex);
-    const int recordings = m_Results.GetRecordingCount(task);
-    for (int r = 0; r < recordings; ++r) {
-        const CResultsWell* well = m_Results.GetWellResults(task, r, wellID);
-        if (!well || well->FPfastDetectionTimes.size() <= 2)
-            continue;
-        const std::vector<int64_t>& times = well->FPfastDetectionTimes;
-        const int64_t mean = MeanIsi(times);
-        for (size_t i = 1; i < times.size(); ++i) {
-            CEvtISI event;
-            event.m_Recording = r;
-            event.m_DetectionTime = times[i];
-            event.m_ISI = times[i] - times[i - 1];
-            event.m_MeanISI = mean;
-            NotifyLocked(event);
-        }
-    }
-}
-
-void CCorvaneControl::SendAverageEvents(enTask task, int wellID)
-{
-    std::lock_guard lock(m_Mutex);
-    const int recordings = m_Results.GetRecordingCount(task);
-    for (int r = 0; r < recordings; ++r) {
-        const CResultsWell* well = m_Results.GetWellResults(task, r, wellID);
-        if (!well || !well->AverageExist())
-            continue;
-        CEvtNewAverage average;
-        average.m_Recording = r;
-        average.m_AverageTick = well->AverageTick;
-        average.m_AveragePrePeakTime = well->AveragePreFPfastTime;
-        average.m_Count = static_cast<int>(well->AverageCount);
-        average.m_Average = &well->Average;
-        NotifyLocked(average);
-        if (well->ResultsExist(ResponseQTInterval, ValueResponse))
-            NotifyAveFPmax(task, r, wellID, *well);
-        if (well->FPfastDetected)
-            NotifyAveFPfast(task, r, wellID, *well);
-    }
-}
-
-void CCorvaneControl::NotifyAveFPmax(enTask task, int recording, int wellID, const CResultsWell& well)
-{
-    CEvtAveFPmax event;
-    event.m_Recording = recording;
-    event.m_Selection = m_Analyzer.GetSelection(task, recording, wellID, ResponseQTInterval);
-    event.m_QT = static_cast<int64_t>(well.GetResults(ResponseQTInterval, ValueResponse));
-    NotifyLocked(event);
-}
-
-void CCorvaneControl::NotifyAveFPfast(enTask task, int recording, int wellID, const CResultsWell& well)
-{
-    auto raw = [&](enResponseType type) {
-        return well.ResultsExist(type, ValueResponse) ? well.GetResults(type, ValueResponse) : kMissingValue;
-    };
-    CEvtAveFPfast event;
-    event.m_Recording = recording;
-    event.m_Selection = m_Analyzer.GetSelection(task, recording, wellID, ResponseNaAmplitude);
-    event.m_NaSlope = raw(ResponseNaSlope);
-    event.m_NaAmplitude = raw(ResponseNaAmplitude);
-    event.m_MaxAmplitude = well.FPfastMaxAmp;
-    event.m_MaxTime = well.FPfastMaxAmpTimeStamp;
-    event.m_MinAmplitude = well.FPfastMinAmp;
-    event.m_MinTime = well.FPfastMinAmpTimeStamp;
-    event.m_SlopeX0 = well.FPfastSlopeX0;
-    event.m_SlopeY0 = well.FPfastSlopeY0;
-    event.m_SlopeX1 = well.FPfastSlopeX1;
-    event.m_SlopeY1 = well.FPfastSlopeY1;
-    NotifyLocked(event);
-}
-
-void CCorvaneControl::NotifyNewWell()
-{
-    CEvtNewWell event;
-    event.m_Well = m_AnalyzerControl.m_SelectedWell;
-    event.m_Label = WellLabel(event.m_Well);
-    event.m_Doses = m_AnalyzerControl.m_Doses;
-    NotifyLocked(event);
-}
-
-void CCorvaneControl::ApplyCursorCorrection(const CPropCursorMoved& cursor)
-{
-    const enTask task = StringToTask(m_AnalyzerControl.m_CurrentTask);
-    const int wellID = m_AnalyzerControl.m_SelectedWell;
-    CResultsWell* well = m_Results.GetWellResults(task, cursor.m_Recording, wellID);
-    if (!well)
-        return;
-    double value = 0.0;
-    switch (cursor.m_Kind) {
-    case CPropCursorMoved::KindQT:
-        value = cursor.m_Position;
-        break;
-    case CPropCursorMoved::KindMaxAmplitude:
-        well->FPfastMaxAmpTimeStamp = static_cast<int64_t>(cursor.m_Position);
-        well->FPfastMaxAmp = cursor.m_Amplitude;
-        value = well->FPfastMaxAmp - well->FPfastMinAmp;
-        break;
-    case CPropCursorMoved::KindMinAmplitude:
-        well->FPfastMinAmpTimeStamp = static_cast<int64_t>(cursor.m_Position);
-        well->FPfastMinAmp = cursor.m_Amplitude;
-        value = well->FPfastMaxAmp - well->FPfastMinAmp;
-        break;
-    default:
-        break;
-    }
-    const auto type = static_cast<enResponseType>(cursor.m_ResponseType);
-    m_Analyzer.SetSelection(task, cursor.m_Recording, wellID, type, SelectionManually);
-    well->SetResults(type, ValueResponse, value);
-    RunAnalyzeStep(task);
+    m_Analysis.RequestStop();
+    m_Analysis.Wait();
 }
 
 // ---- Saving and export --------------------------------------------------------------
@@ -917,84 +395,20 @@ void CCorvaneControl::ApplyCursorCorrection(const CPropCursorMoved& cursor)
 std::string CCorvaneControl::MakeBackupTitle(const std::string& drive, const std::string& directory,
                                              const std::string& title)
 {
-    std::string candidate = title;
-    while (FileExists(drive + directory + candidate + ".pvr")) {
-        const size_t n = candidate.size();
-        int digits = 0;
-        if (n >= 4) {
-            while (digits < 4 && std::isdigit(static_cast<unsigned char>(candidate[n - 4 + digits])))
-                ++digits;
-        }
-        if (n >= 9 && candidate.compare(n - 8, 4, "_old") == 0 && digits == 4) {
-            const int number = std::stoi(candidate.substr(n - 4)) + 1;
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%04d", number);
-            candidate = candidate.substr(0, n - 4) + buffer;
-        } else {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%04d", 1);
-            candidate += std::string("_old") + buffer;
-        }
-    }
-    return candidate;
+    return CDocumentHandler::MakeBackupTitle(drive, directory, title);
 }
 
 bool CCorvaneControl::SaveResults()
 {
     CWaitCursor wait(m_UI);
-    namespace fs = std::filesystem;
-
-    std::lock_guard lock(m_Mutex);
-    const CPath split(m_AnalyzerControl.m_FilePath, false, false);
-    const std::string folder = split.GetDriveDirectory();
-    const std::string title = split.GetFileTitle();
-    const std::string resultsPath = folder + title + ".pvr";
-    const std::string settingsPath = folder + title + ".pvs";
-    // New files are written beside the old ones first, so that a failed write
-    // leaves the previous results and settings untouched.
-    const std::string newResults = resultsPath + ".new";
-    const std::string newSettings = settingsPath + ".new";
-    std::error_code ignored;
-
+    const std::string path = m_Records.Get<CPropAnalyzerControl>()->m_FilePath;
+    CPropAnalyzer analyzer = *m_Records.Get<CPropAnalyzer>();
+    analyzer.SetProgram(m_Options.ProgramName);
+    analyzer.SetProgramVersion(m_Options.ProgramVersion);
     try {
-        CIResultsWriter* results = m_Datrel.GetResultsWriter();
-        results->SetXmlFileHeader(*m_Datrel.GetResultsReader()->GetXmlFileHeader());
-        results->WriteFile(newResults, m_Results);
-
-        // The settings as read, with the analyzer record of this analysis.
-        CISettingsWriter* settings = m_Datrel.GetSettingsWriter();
-        settings->SetFromReader(*m_Datrel.GetSettingsReader());
-        CPropAnalyzer analyzer = m_Analyzer;
-        analyzer.SetProgram(m_Options.ProgramName);
-        analyzer.SetProgramVersion(m_Options.ProgramVersion);
-        settings->SetAnalyzerProperty(analyzer);
-        settings->WriteFile(newSettings);
+        m_Documents.Save(path, CopyResults(), analyzer);
     } catch (const CExcPvReader& e) {
-        fs::remove(newResults, ignored);
-        fs::remove(newSettings, ignored);
         m_UI.ShowMessage("The results were not saved.\n" + e.GetMsg());
-        return false;
-    }
-
-    std::error_code ec;
-    std::string backupTitle;
-    if (FileExists(resultsPath)) {
-        backupTitle = MakeBackupTitle("", folder, title);
-        fs::rename(resultsPath, folder + backupTitle + ".pvr", ec);
-        if (!ec && FileExists(settingsPath)) {
-            fs::rename(settingsPath, folder + backupTitle + ".pvs", ec);
-            if (ec)
-                fs::rename(folder + backupTitle + ".pvr", resultsPath, ignored);
-        }
-    }
-    if (!ec)
-        fs::rename(newResults, resultsPath, ec);
-    if (!ec)
-        fs::rename(newSettings, settingsPath, ec);
-    if (ec) {
-        fs::remove(newResults, ignored);
-        fs::remove(newSettings, ignored);
-        m_UI.ShowMessage("The results were not saved.\n" + ec.message());
         return false;
     }
     return true;
@@ -1006,38 +420,24 @@ void CCorvaneControl::ExportResults()
     request.Title = "Export Excel Worksheet";
     request.DefaultExtension = "xls";
     request.Filter = "Export Excel (*.xls)|*.xls||";
-    {
-        std::lock_guard lock(m_Mutex);
-        request.Folder = m_ResultsExport.GetExportDirectory();
-    }
+    request.Folder = m_Records.Get<CPropResultsExport>()->GetExportDirectory();
     const std::string path = m_UI.ChooseFileToSave(request);
     if (path.empty())
         return;
-    {
-        std::lock_guard lock(m_Mutex);
-        m_ResultsExport.SetExportDirectory(CPath(path, false, false).GetDriveDirectory());
-    }
+    const std::string folder = CPath(path, false, false).GetDriveDirectory();
+    m_Records.Modify<CPropResultsExport>(
+        [&](CPropResultsExport& settings) { settings.SetExportDirectory(folder); });
     ExportResults(path);
 }
 
 bool CCorvaneControl::ExportResults(const std::string& path)
 {
     CWaitCursor wait(m_UI);
-    std::lock_guard lock(m_Mutex);
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const auto before = fs::last_write_time(path, ec);
-    const bool existed = !ec;
     try {
-        m_Datrel.GetResultsExport()->ExportExcel(path);
+        m_Documents.ExportExcel(path, CopyResults(), *m_Records.Get<CPropAnalyzer>(),
+                                *m_Records.Get<CPropResultsExport>(), *m_Records.Get<CPropRecordPlate>());
     } catch (const CExcPvReader& e) {
         m_UI.ShowMessage(e.GetMsg());
-        return false;
-    }
-    // The export skips a workbook it cannot save; tell the user here.
-    const auto after = fs::last_write_time(path, ec);
-    if (ec || (existed && after == before)) {
-        m_UI.ShowMessage("The workbook could not be written: " + path);
         return false;
     }
     return true;

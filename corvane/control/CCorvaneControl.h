@@ -3,33 +3,24 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <typeindex>
 #include <typeinfo>
+#include <utility>
 
-#include "CDatrel.h"
-#include "CMyotrace.h"
-#include "CPropAnalyzer.h"
-#include "CPropAnalyzerControl.h"
-#include "CPropControl.h"
-#include "CPropCursorMoved.h"
-#include "CPropDlgIni.h"
-#include "CPropNotebook.h"
-#include "CPropQualityCheck.h"
-#include "CPropRecordPlate.h"
-#include "CPropRecording.h"
-#include "CPropReport.h"
-#include "CPropResultsExport.h"
-#include "CPropRobot.h"
-#include "CPropUI.h"
-#include "CPropViability.h"
-#include "CPropWashIn.h"
+#include "CAnalysisChain.h"
+#include "CDocumentHandler.h"
+#include "CEventSink.h"
+#include "CPlayback.h"
 #include "CPvSubject.h"
+#include "CRecordStore.h"
 #include "CResults.h"
 #include "CUserInterface.h"
-
-class CNotifyResult;
+#include "CWorkerHost.h"
 
 // Where the controller finds the program's identity and configuration.
 struct CControlOptions
@@ -42,29 +33,49 @@ struct CControlOptions
     bool Playback = true;
 };
 
-// The controller: owns the file facade, the engine, the results and one
-// instance of every property record; the views observe it.
+// The controller: owns the files, the engine, the results and one instance of
+// every property record; the views observe it. The work is done by its parts:
+// CDocumentHandler (open, save, export), CPlayback (the playback thread),
+// CAnalysisChain (the analysis thread) and the plain functions of AnalysisSteps.
 //
-// Threads. Commands, SetProperty and GetProperty run on the calling (GUI)
-// thread; the playback and the analysis chain run on worker threads. Records,
-// results and the engine set-up are guarded by one recursive mutex: a worker
-// holds it for each segment it handles and each well it measures, the calling
-// thread for each record exchange, and every event is notified under it, so
-// the lock order is always this mutex, then the subject's observer list.
-// Observers run on the raising thread and must not wait for another thread.
-// GetProperty hands out the controller's own record: read it on the calling
-// thread, and copy it where a worker may change it (the Detect step sets the
-// analyzer's selections). Step states are atomic.
-class CCorvaneControl : public CPvSubject
+// Threads. Commands and SetProperty run on the GUI thread (the thread that
+// created the controller); GetProperty, GetRecord, CopyResults and GetStepState
+// on any thread. The user is asked and told things only by commands, on the
+// GUI thread; the workers report their failures, refusals and progress as
+// events (CEvtMessage, CEvtProgress).
+//
+// Events. Every event is raised through one seam, never with a lock of the
+// controller held: to the event sink when one is set (the program's Qt layer
+// queues them to the GUI thread and there calls DeliverToObservers), else inline
+// to the attached observers on the raising thread (the batch front end, the
+// tests). Observers reached inline from a worker must not wait for the GUI
+// thread, and must not run a command from OnNotify.
+//
+// Records. Each record is kept as an immutable snapshot; a change publishes a new
+// one. GetProperty hands out the current snapshot: it stays valid and unchanged
+// until the same thread asks for the same type again; GetRecord gives a
+// snapshot to keep. Step states are also readable on any thread (GetStepState).
+// A stop request (StopPlayback, StopAnalysis, the destructor) is separate from
+// the step states and is seen within one segment of data.
+class CCorvaneControl : public CPvSubject, private CWorkerHost
 {
 public:
     CCorvaneControl(CUserInterface& ui, CControlOptions options);
     CCorvaneControl(const CCorvaneControl&) = delete;
     CCorvaneControl& operator=(const CCorvaneControl&) = delete;
+    // Stops the playback and the analysis and waits for both; raises no more events.
     virtual ~CCorvaneControl();
 
     void SetProperty(const CPvProperty& property) override;
     const CPvProperty* GetProperty(const std::type_info& type) override;
+    template <class T> std::shared_ptr<const T> GetRecord() const { return m_Records.Get<T>(); }
+
+    // Where events go from now on; null delivers inline. Set it before any
+    // command, from the GUI thread.
+    void SetEventSink(CEventSink* sink) { m_Sink = sink; }
+    // Calls OnNotify of every attached observer on the calling thread. The Qt
+    // layer's sink calls it on the GUI thread for every queued event.
+    void DeliverToObservers(const CNotifyEvent& event) { Notify(event); }
 
     // Menu "Open": asks for the raw data file, then opens it.
     void OpenRawDataFile();
@@ -74,15 +85,21 @@ public:
     void InitReportSettings();
 
     void StartPlayback();
-    // Returns once the playback thread has acknowledged the stop.
+    // Returns once the playback thread has ended; at most the segment being
+    // delivered arrives after the request.
     void StopPlayback();
 
     // Starts the chain Average, Detect, Analyze on the analysis thread.
     void StartAnalysis();
+    // Asks the analysis to stop and returns at once.
+    void RequestStopAnalysis() { m_Analysis.RequestStop(); }
+    bool AnalysisStopRequested() const { return m_Analysis.StopRequested(); }
+    // Asks the analysis to stop and waits for it.
+    void StopAnalysis();
     // Blocks until the analysis thread has ended.
-    void WaitForAnalysis();
+    void WaitForAnalysis() { m_Analysis.Wait(); }
     // The message of the error that ended the last analysis, or empty.
-    std::string GetAnalysisError() const;
+    std::string GetAnalysisError() const { return m_Analysis.GetError(); }
 
     // Menu "Save Results": the results and settings files beside the raw data
     // file, the previous ones kept under a numbered backup title. False when
@@ -97,85 +114,50 @@ public:
                                        const std::string& title);
 
     void ComputeResponses(enTask task, int recording);
-    void RunAnalyzeStep(enTask task);
+    void RunAnalyzeStep(enTask task) { m_Analysis.RunAnalyzeStep(task); }
     void SendResponseDoseEvents(enTask task);
     void SendIsiEvents(enTask task, int well);
     void SendAverageEvents(enTask task, int well);
 
-    // A copy of the results, taken under the lock.
+    // A copy of the results; waits at most for one segment's or one well's work.
     CResults CopyResults() const;
-    // A copy of the analyzer record, taken under the lock.
-    CPropAnalyzer CopyAnalyzer() const;
-    // A copy of the working-state record, taken under the lock.
-    CPropAnalyzerControl CopyAnalyzerControl() const;
-    // The state of a step, safe on any thread (the record's map is written by
-    // the workers under the lock).
-    int GetStepState(int step) const;
+    CPropAnalyzer CopyAnalyzer() const { return *m_Records.Get<CPropAnalyzer>(); }
+    CPropAnalyzerControl CopyAnalyzerControl() const { return *m_Records.Get<CPropAnalyzerControl>(); }
+    // The state of a step, on any thread.
+    int GetStepState(int step) const override;
 
 private:
-    static void EngineHandler(void* userData, const CNotifyResult& result);
-    void OnEngineResult(const CNotifyResult& result);
-
-    void NotifyLocked(const CNotifyEvent& event);
-    // Stores the state and notifies CEvtTaskSwitch.
-    void SetStepState(int step, int state);
+    // The seam: to the sink, else inline to the observers.
+    void Raise(std::shared_ptr<const CNotifyEvent> event) override;
+    void RaiseAll(CEventList& events);
+    // Stores the state and raises CEvtTaskSwitch.
+    void SetStepState(int step, int state) override;
     // Stores the state without an event.
-    void StoreStepState(int step, int state);
+    void StoreStepState(int step, int state) override;
     void EnableAnalysisSteps(int state);
 
-    void PlaybackThread();
-    void AnalysisThread();
-    void RunAverageStep();
-    void RunDetectStep(enTask task);
-    void InitResults();
-    void SetUpEngine();
-    // Why the analyzer's intervals cannot be analysed, or empty.
-    std::string CheckEngineIntervals() const;
-    void EndAnalysisWithError(const std::string& message);
-    void SetAverageTimeRanges();
+    void TakeAnalyzerControl(const CPropAnalyzerControl& control);
+    void TakeCursor(const CPropCursorMoved& cursor);
     void ForgetFile();
-    void JoinPlayback();
-    void JoinAnalysis();
-    std::string WellLabel(int well) const;
-    void ApplyCursorCorrection(const CPropCursorMoved& cursor);
-    void NotifyAveFPmax(enTask task, int recording, int wellID, const CResultsWell& well);
-    void NotifyAveFPfast(enTask task, int recording, int wellID, const CResultsWell& well);
-    // CEvtNewWell of the selected well and its doses.
-    void NotifyNewWell();
+    // CEvtNewWell of the selected well, then its stored intervals and averages.
+    void AnnounceSelectedWell();
+    enTask CurrentTask() const;
 
     CUserInterface& m_UI;
     const CControlOptions m_Options;
-
-    mutable std::recursive_mutex m_Mutex;
-    std::thread m_AnalysisThread;
-    std::thread m_PlaybackThread;
+    std::atomic<CEventSink*> m_Sink{nullptr};
+    std::atomic<bool> m_Closing{false};
     std::array<std::atomic<int>, 9> m_StepStates{};
-    std::atomic<bool> m_EnginePass{false};
-    std::string m_AnalysisError;
 
-    CDatrel m_Datrel;
-    int m_CurrentRecording = 0;
+    CRecordStore m_Records;
+    mutable CSharedResults m_Shared;
+    CDocumentHandler m_Documents;
 
-    CPropRecordPlate m_RecordPlate;
-    CPropRecording m_Recording;
-    CPropQualityCheck m_QualityCheck;
-    CPropViability m_Viability;
-    CPropAnalyzer m_Analyzer;
-    CPropNotebook m_Notebook;
-    CPropRobot m_Robot;
-    CPropWashIn m_WashIn;
-    CPropReport m_Report;
-    CPropResultsExport m_ResultsExport;
-    CPropAnalyzerControl m_AnalyzerControl;
-    CPropDlgIni m_DlgIni;
-    CPropUIRaw m_UIRaw;
-    CPropUIHeartBeat m_UIHeartBeat;
-    CPropUIFPAverage m_UIFPAverage;
-    CPropUIFPOverlay m_UIFPOverlay;
-    CPropUIFPfast m_UIFPfast;
-    CPropUIResults m_UIResults;
-    CPropCursorMoved m_Cursor;
+    // The snapshots GetProperty handed out, per thread and type.
+    std::mutex m_HandedMutex;
+    std::map<std::pair<std::thread::id, std::type_index>, std::shared_ptr<const CPvProperty>> m_Handed;
 
-    CResults m_Results;
-    CMyotrace m_Engine;
+    // Last: their threads use everything above.
+    CPlayback m_Playback;
+    CAnalysisChain m_Analysis;
 };

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-// Events the controller notifies to its observers. The sender builds an event on
-// the stack, notifies it on its own thread and destroys it when Notify returns:
-// pointers inside an event are valid only during delivery, and an observer copies
-// whatever it keeps. Observers tell events apart by their run-time type.
+// Events the controller raises to its observers. Every event is a self-contained
+// value: it owns its samples and averages and states their counts, so it may be
+// queued to another thread and read after the sender has moved on (see
+// CEventSink). Receivers get it read-only and tell events apart by their
+// run-time type.
 class CNotifyEvent
 {
 public:
@@ -18,8 +19,11 @@ public:
 class CEvtNewRawData : public CNotifyEvent
 {
 public:
-    const uint16_t* m_Samples = nullptr; // AD values, (end - start) / interval of them
-    int m_Task = 0;                      // enTask
+    // AD values, m_Count of them. The end time is that of the last sample:
+    // m_Count = (m_SegmentEnd - m_SegmentStart) / m_SampleInterval + 1.
+    std::vector<uint16_t> m_Samples;
+    unsigned int m_Count = 0;
+    int m_Task = 0; // enTask
     int m_Well = 0;
     int m_Recording = 0;
     int64_t m_SegmentStart = 0;   // microseconds
@@ -44,10 +48,10 @@ class CEvtNewAverage : public CNotifyEvent
 {
 public:
     int m_Recording = 0;
-    int64_t m_AverageTick = 0;                      // sample interval of the average, microseconds
-    int64_t m_AveragePrePeakTime = 0;               // microseconds before the Na peak
-    int m_Count = 0;                                // beats in the average
-    const std::vector<double>* m_Average = nullptr; // volts
+    int64_t m_AverageTick = 0;        // sample interval of the average, microseconds
+    int64_t m_AveragePrePeakTime = 0; // microseconds before the Na peak
+    int m_Count = 0;                  // beats in the average
+    std::vector<double> m_Average;    // volts, one value per average tick
 };
 
 class CEvtISI : public CNotifyEvent
@@ -104,4 +108,23 @@ class CEvtTaskSwitch : public CNotifyEvent
 public:
     int m_Step = 0;  // enAnalyzerStep
     int m_State = 0; // enTaskState
+};
+
+// A failure or refusal of the playback or the analysis, for the user. Worker
+// threads never call the user interface: the window shows these on its own thread.
+class CEvtMessage : public CNotifyEvent
+{
+public:
+    int m_Step = 0; // enAnalyzerStep of the work that reports
+    std::string m_Text;
+};
+
+// How far the engine pass or the Detect step has come.
+class CEvtProgress : public CNotifyEvent
+{
+public:
+    int m_Step = 0;       // enAnalyzerStep
+    int m_Recording = 0;  // the recording being worked on
+    int m_Recordings = 0; // of this many
+    int m_PerMille = 0;   // of the whole step, 0 to 1000
 };

@@ -10,11 +10,13 @@ class CPvProperty;
 
 // The subject of the program's observer scheme. Observers are not owned.
 //
-// Thread safety: Attach and Detach run on the GUI thread, Notify also on the
-// playback and analysis threads. The observer list is guarded by a recursive
-// mutex held during delivery, so an observer that detaches (is destroyed) never
-// receives an event afterwards, and an observer may attach or detach from
-// within OnNotify. Observers must not block on another thread during OnNotify.
+// Thread safety: Attach and Detach run on the GUI thread; Notify runs there too
+// when the controller has an event sink, else also on the playback and analysis
+// threads. The observer list is guarded by a recursive mutex held during
+// delivery, so an observer that detaches (is destroyed) never receives an event
+// afterwards, and an observer may attach or detach from within OnNotify.
+// Deliveries are one at a time: an observer must not block on another thread
+// during OnNotify.
 class CPvSubject
 {
 public:

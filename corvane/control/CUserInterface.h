@@ -5,7 +5,9 @@
 // What the controller asks of its user: files to open or save, messages and a
 // wait cursor. The Qt GUI, the batch front end and the tests implement it.
 // Texts are Windows-1252; implementations convert at their own boundary.
-// Called on the thread that runs the command (the GUI thread in the program).
+// Called only by commands, on the thread that runs them (the GUI thread in the
+// program), and never with a lock of the controller held. The playback and the
+// analysis threads never call it: they raise CEvtMessage and CEvtProgress.
 class CUserInterface
 {
 public:

@@ -113,6 +113,50 @@ TEST_F(Batch, BrokenFilesFailWithTheLibraryMessageWhileOthersRun)
     EXPECT_TRUE(fs::exists(m_Dir / "good_old0001.pvr"));
 }
 
+// Settings holding a value that a unit conversion rejects used to end the whole
+// batch run (a conversion error escaped the job's thread). Now each such file
+// fails with the conversion's message before anything is written, and the good
+// file beside it is analysed.
+TEST_F(Batch, SettingsBeyondTheUnitTextsFailTheFileWithTheirMessage)
+{
+    const struct
+    {
+        const char* name;
+        const char* series; // the plate's series of three doses, in picomolar
+    } cases[] = {
+        {"onemolar", "<Dose>0</Dose><Dose>1000</Dose><Dose>1000000000000</Dose>"},
+        {"controlmolar", "<Dose>1000000000000</Dose><Dose>2000000000000</Dose><Dose>4000000000000</Dose>"},
+        {"overonemolar", "<Dose>0</Dose><Dose>1000</Dose><Dose>1000000000001</Dose>"},
+        {"largest", "<Dose>0</Dose><Dose>1000</Dose><Dose>18446744073709551615</Dose>"},
+    };
+    const std::string good = Plate("good");
+    std::string arguments = good;
+    for (const auto& c : cases) {
+        const std::string raw = Plate(c.name);
+        const fs::path settings = m_Dir / (std::string(c.name) + ".pvs");
+        std::string text = ReadAll(settings);
+        const std::string series =
+            "<Series Size=\"3\"><Dose>0</Dose><Dose>1000</Dose><Dose>10000</Dose></Series>";
+        const size_t at = text.find(series);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        text.replace(at, series.size(), "<Series Size=\"3\">" + std::string(c.series) + "</Series>");
+        std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+        arguments += " " + raw;
+    }
+
+    const Outcome o = Run(arguments + " --jobs 2");
+    EXPECT_EQ(o.status, 1);
+    for (const auto& c : cases) {
+        const std::string raw = (m_Dir / (std::string(c.name) + ".pvd")).string();
+        EXPECT_NE(o.err.find(raw + ": Tessaplex exception!  Dose out of range.\n"), std::string::npos)
+            << c.name << "\n"
+            << o.err;
+        EXPECT_FALSE(fs::exists(m_Dir / (std::string(c.name) + "_old0001.pvr"))) << c.name << ": saved";
+    }
+    EXPECT_NE(o.out.find("1 of 5 files analysed"), std::string::npos) << o.out;
+    EXPECT_TRUE(fs::exists(m_Dir / "good_old0001.pvr"));
+}
+
 TEST_F(Batch, SeveralJobsGiveTheSameResultsAsOneByOne)
 {
     const std::string a1 = Plate("a1", 11);

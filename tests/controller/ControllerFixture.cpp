@@ -21,6 +21,10 @@ void EventLog::OnNotify(const CNotifyEvent& event)
         FPmax.push_back(*e);
     else if (const auto* e = dynamic_cast<const CEvtAveFPfast*>(&event))
         FPfast.push_back(*e);
+    else if (const auto* e = dynamic_cast<const CEvtMessage*>(&event))
+        Messages.push_back(*e);
+    else if (const auto* e = dynamic_cast<const CEvtProgress*>(&event))
+        Progress.push_back(*e);
     else if (dynamic_cast<const CEvtNewRawDataWell*>(&event))
         ++PlaybackSegments;
     else if (dynamic_cast<const CEvtNewRawData*>(&event))

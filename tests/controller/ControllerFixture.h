@@ -60,6 +60,8 @@ public:
     std::vector<int> AverageRecordings;
     std::vector<CEvtAveFPmax> FPmax;
     std::vector<CEvtAveFPfast> FPfast;
+    std::vector<CEvtMessage> Messages;
+    std::vector<CEvtProgress> Progress;
     int RawSegments = 0;
     int PlaybackSegments = 0;
 };

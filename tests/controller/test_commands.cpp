@@ -166,6 +166,34 @@ TEST_F(Commands, ExportAsksForTheWorkbookAndRemembersItsFolder)
     EXPECT_EQ(m_UI.LastSave.Folder, (m_Plate.Dir() / "out").string() + "/");
 }
 
+// The export says which workbook it could not write; nothing compares file times.
+TEST_F(Commands, AnExportThatCannotWriteAWorkbookIsReported)
+{
+    RunAnalysis(m_Control);
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        void (*prepare)(const std::string&);
+    };
+    const Case cases[] = {
+        {"no folder", (m_Plate.Dir() / "missing" / "Summary.xls").string(), [](const std::string&) {}},
+        {"summary name taken by a folder", (m_Plate.Dir() / "Taken.xls").string(),
+         [](const std::string& path) { fs::create_directories(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare(c.path);
+        const size_t before = m_UI.GetMessages().size();
+        EXPECT_FALSE(m_Control.ExportResults(c.path));
+        const auto messages = m_UI.GetMessages();
+        ASSERT_EQ(messages.size(), before + 1);
+        EXPECT_EQ(messages.back().rfind("Could not write workbook " + c.path + ": ", 0), 0u)
+            << messages.back();
+        EXPECT_EQ(m_UI.WaitDepth, 0);
+    }
+}
+
 TEST(ControllerOpen, FailuresAreReportedAndLeaveNoHalfOpenedFile)
 {
     struct Case
@@ -234,6 +262,7 @@ TEST(ControllerAnalysis, AnAveragingWindowTheEngineCannotHoldIsRefused)
         ScriptedUI ui;
         CCorvaneControl control(ui, HeadlessOptions());
         ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+        EventLog log(&control);
         // The Average step as the batch front end requests it: the file's own intervals.
         CPropAnalyzerControl request = Record<CPropAnalyzerControl>(control);
         request.SetStepState(StepAverage, StateOpen);
@@ -242,9 +271,11 @@ TEST(ControllerAnalysis, AnAveragingWindowTheEngineCannotHoldIsRefused)
 
         const std::string error = control.GetAnalysisError();
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
-        const auto messages = ui.GetMessages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], error);
+        // The refusal reaches the user as an event, not through a call from the analysis.
+        EXPECT_TRUE(ui.GetMessages().empty());
+        ASSERT_EQ(log.Messages.size(), 1u);
+        EXPECT_EQ(log.Messages[0].m_Text, error);
+        EXPECT_EQ(log.Messages[0].m_Step, StepAverage);
         EXPECT_EQ(control.GetStepState(StepAverage), StateEnabled);
         const CResults results = control.CopyResults();
         for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r)
@@ -256,7 +287,9 @@ TEST(ControllerAnalysis, AnAveragingWindowTheEngineCannotHoldIsRefused)
     ScriptedUI ui;
     CCorvaneControl control(ui, HeadlessOptions());
     ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+    EventLog log(&control);
     RunAnalysis(control, 50000, 60000000);
     EXPECT_EQ(control.GetAnalysisError(), "");
     EXPECT_TRUE(ui.GetMessages().empty());
+    EXPECT_TRUE(log.Messages.empty());
 }

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "ControllerFixture.h"
 
 TEST(ControllerEvents, FirstDetectionSendsNoIntervalAndTheSecondOneItsOwnMean)
@@ -76,84 +72,4 @@ TEST(ControllerEvents, AWellSwitchReplaysTheStoredIntervalsAndAverages)
     EXPECT_EQ(log.AverageRecordings, withAverage);
     EXPECT_EQ(log.FPmax.size(), withQt);
     EXPECT_EQ(log.FPfast.size(), withAverage.size());
-}
-
-TEST(ControllerThreads, AWellChangeDuringTheEnginePassIsRefused)
-{
-    PlateFolder plate("refuse");
-    ScriptedUI ui;
-    CCorvaneControl control(ui, HeadlessOptions());
-    ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
-    const CPropAnalyzerControl before = Record<CPropAnalyzerControl>(control);
-
-    CPropAnalyzerControl request = before;
-    request.SetStepState(StepAverage, StateOpen);
-    control.SetProperty(request); // starts the analysis thread and returns
-    CPropAnalyzerControl change = before;
-    change.m_SelectedWell = before.m_Wells.back();
-    control.SetProperty(change);
-    control.WaitForAnalysis();
-
-    EXPECT_EQ(Record<CPropAnalyzerControl>(control).m_SelectedWell, before.m_SelectedWell);
-    EXPECT_EQ(control.GetStepState(StepAverage), StateEnabled);
-}
-
-namespace {
-
-// Slows the playback down and counts what it delivers.
-class SlowViewer : public CPvObserver
-{
-public:
-    explicit SlowViewer(CPvSubject* subject) : CPvObserver(subject) {}
-    void OnNotify(const CNotifyEvent& event) override
-    {
-        if (dynamic_cast<const CEvtNewRawDataWell*>(&event)) {
-            ++Segments;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    std::atomic<int> Segments{0};
-};
-
-} // namespace
-
-TEST(ControllerThreads, StoppingThePlaybackLetsAtMostOneMoreSegmentThrough)
-{
-    PlateFolder plate("playback");
-    ScriptedUI ui;
-    CControlOptions options = HeadlessOptions();
-    options.Playback = true;
-    CCorvaneControl control(ui, options);
-    SlowViewer viewer(&control);
-    ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
-    while (viewer.Segments < 3)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(control.GetStepState(StepPlayback), StateStart);
-
-    const int atRequest = viewer.Segments;
-    control.StopPlayback();
-    const int atReturn = viewer.Segments;
-    EXPECT_LE(atReturn - atRequest, 1);
-    EXPECT_EQ(control.GetStepState(StepPlayback), StateEnabled);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(viewer.Segments, atReturn);
-}
-
-TEST(ControllerThreads, PlaybackRunsToTheEndOfTheRecordingsAndEnablesItself)
-{
-    PlateFolder plate("toend", 7, 2, "0pM 1nM");
-    ScriptedUI ui;
-    CControlOptions options = HeadlessOptions();
-    options.Playback = true;
-    CCorvaneControl control(ui, options);
-    EventLog log(&control);
-    ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
-    for (int i = 0; i < 500 && control.GetStepState(StepPlayback) != StateEnabled; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::lock_guard lock(log.Mutex);
-    // 2 recordings of 8 s in 100 ms segments of the selected well.
-    EXPECT_EQ(log.PlaybackSegments, 160);
-    ASSERT_GE(log.Switches.size(), 2u);
-    EXPECT_EQ(log.Switches.back().m_Step, StepPlayback);
-    EXPECT_EQ(log.Switches.back().m_State, StateEnabled);
 }

@@ -380,6 +380,33 @@ TEST_F(ResultsExportTest, WorkbooksThatCannotBeSavedAreSkipped)
     EXPECT_TRUE(fs::is_directory(m_dir / "Taken.xls"));
 }
 
+TEST_F(ResultsExportTest, TheFailuresOfAnExportAreListed)
+{
+    std::vector<std::string> failures;
+    m_export.ExportExcel((m_dir / "missing" / "Summary.xls").string(), failures);
+    // The summary and the four analysed wells' workbooks.
+    ASSERT_EQ(failures.size(), 5u);
+    EXPECT_EQ(failures[0].rfind(
+                  "Could not write workbook " + (m_dir / "missing" / "Summary.xls").string() + ": ", 0),
+              0u)
+        << failures[0];
+
+    failures.clear();
+    fs::create_directories(m_dir / "Taken.xls");
+    m_export.ExportExcel((m_dir / "Taken.xls").string(), failures);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("Taken.xls: "), std::string::npos) << failures[0];
+
+    failures.clear();
+    m_export.ExportExcel((m_dir / "Fine.xls").string(), failures);
+    EXPECT_TRUE(failures.empty());
+
+    CIResultsExport incomplete;
+    incomplete.ExportExcel((m_dir / "Empty.xls").string(), failures);
+    EXPECT_EQ(failures, (std::vector<std::string>{
+                            "Nothing to export: results, analyzer settings or record plate are missing."}));
+}
+
 TEST_F(ResultsExportTest, NothingIsWrittenWithoutResultsAnalyzerOrPlate)
 {
     for (int missing = 0; missing < 3; ++missing) {

@@ -115,3 +115,21 @@ TEST(Datrel, ReaderErrorsArriveAsOneExceptionType)
     const CExcPvReader copy = fromMessage;
     EXPECT_EQ(copy.GetMsg(), "text");
 }
+
+// A caller that catches std::exception misses no error of the library.
+TEST(Datrel, ReaderErrorsAreStdExceptionsWithTheirMessage)
+{
+    CDatrel datrel;
+    const fs::path missing = Scratch("missing.pvd");
+    fs::remove(missing);
+    try {
+        datrel.GetRawDataReader()->Open(missing.string());
+        FAIL() << "no exception";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), ("Cannot open file " + missing.string()).c_str());
+        ASSERT_NE(dynamic_cast<const CExcPvReader*>(&e), nullptr);
+    }
+    const CExcPvReader withCode(7, "Could not open results file: x.pvr");
+    const std::exception& base = withCode;
+    EXPECT_STREQ(base.what(), "Could not open results file: x.pvr");
+}

@@ -14,9 +14,9 @@
 
 namespace {
 
-std::vector<CSynthWellSpec> Wells(int n)
+std::vector<CSynthWellPlan> Wells(int n)
 {
-    std::vector<CSynthWellSpec> wells;
+    std::vector<CSynthWellPlan> wells;
     for (int i = 0; i < n; ++i)
         wells.push_back({i, std::string(1, static_cast<char>('A' + i / 12)) + std::to_string(i % 12 + 1)});
     return wells;

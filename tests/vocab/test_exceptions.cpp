@@ -1,4 +1,5 @@
 #include "CPvExceptions.h"
+#include "PvGlobal.h"
 
 #include <gtest/gtest.h>
 
@@ -56,19 +57,45 @@ TEST(PvExceptions, PropertiesMessageTable)
     }
 }
 
-TEST(PvExceptions, CaughtByValueThroughTheBaseKeepsCodeAndMessage)
+TEST(PvExceptions, CaughtThroughTheBaseKeepsCodeAndMessage)
 {
     try {
         throw CExcProperties(2);
-    } catch (CPvExceptions e) {
-        EXPECT_EQ(e.GetCode(), 2);
-        EXPECT_EQ(e.GetMsg(), "Tessaplex exception! \nCompound series has wrong order");
-        CPvExceptions copy = e;
+    } catch (const CPvExceptions& e) {
+        const CPvExceptions copy = e; // value semantics: both members are copied
         EXPECT_EQ(copy.GetCode(), 2);
-        EXPECT_EQ(copy.GetMsg(), e.GetMsg());
+        EXPECT_EQ(copy.GetMsg(), "Tessaplex exception! \nCompound series has wrong order");
         return;
     }
     FAIL() << "not caught as CPvExceptions";
+}
+
+// A caller that catches std::exception misses none of them: a conversion error
+// used to slip past such a catch and end the program.
+TEST(PvExceptions, EveryKindIsAStdExceptionWithItsMessage)
+{
+    const struct
+    {
+        void (*raise)();
+        const char* message;
+    } cases[] = {
+        {[] { DoseToString(1000000000000ULL); }, "Tessaplex exception! \nDose out of range."},
+        {[] { StringToDose("1 M"); }, "Tessaplex exception! \nError in series definition."},
+        {[] { VoltageToString(1000.0); }, "Tessaplex exception! \nVoltage out of range."},
+        {[] { StringToRate("5 GHz"); }, "Tessaplex exception! \nError in rate string."},
+        {[] { throw CExcProperties(1); },
+         "Tessaplex exception! \nCompound series must consist of 2 - 11 doses"},
+        {[] { throw CPvExceptions(42, "text"); }, "text"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing thrown for " << c.message;
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_NE(dynamic_cast<const CPvExceptions*>(&e), nullptr) << c.message;
+        }
+    }
 }
 
 } // namespace

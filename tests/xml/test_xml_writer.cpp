@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -238,7 +240,7 @@ TEST(XmlFile, OpenFailureGivesTheSystemText)
     CFileBuffer file;
     char error[100] = "unchanged";
     EXPECT_FALSE(file.Open("/nonexistent-dir-corvane/x.pvr", "r", error));
-    EXPECT_STREQ(error, "No such file or directory");
+    EXPECT_STREQ(error, std::strerror(ENOENT)); // in the language of the locale
     EXPECT_FALSE(file.IsOpen());
     EXPECT_TRUE(file.Close());
 }

@@ -42,7 +42,7 @@ struct CSynthFiles::CCompound
 {
     int index = 0; // in the record plate's compound list
     std::string name;
-    std::vector<CSynthWellSpec> wells;
+    std::vector<CSynthWellPlan> wells;
     std::unique_ptr<CSynthPlate> plate;
     std::string guid;
 };
@@ -51,12 +51,12 @@ namespace {
 
 // Whether the channel lists of these wells fit into the fixed-width fields of a
 // recording header (the writer refuses longer values).
-bool ChannelsFit(const std::vector<CSynthWellSpec>& wells, const CPropRecording& rec)
+bool ChannelsFit(const std::vector<CSynthWellPlan>& wells, const CPropRecording& rec)
 {
     std::string ids, ticks, units, zeros;
     char number[32];
     std::snprintf(number, sizeof number, "%g", rec.GetVoltPerADStep());
-    for (const CSynthWellSpec& w : wells) {
+    for (const CSynthWellPlan& w : wells) {
         const char* sep = ids.empty() ? "" : ":";
         ids += sep + std::to_string(w.wellID);
         ticks += sep + std::to_string(rec.GetTick());
@@ -130,7 +130,7 @@ CSynthFiles::CSynthFiles(const CSynthOptions& options) : m_options(options)
         CPlateCompound pc = m_recordPlate.GetCompounds().at(static_cast<size_t>(c->index));
         pc.Label = c->name;
         pc.Wells.clear();
-        for (const CSynthWellSpec& w : c->wells)
+        for (const CSynthWellPlan& w : c->wells)
             pc.Wells.push_back(w.wellID);
         plateCompounds.push_back(pc);
 
@@ -229,7 +229,7 @@ void CSynthFiles::WriteRawData(size_t compound) const
         // Recordings follow each other, one recording time apart.
         hdr.RecordingStartTime = m_recordingDate + static_cast<uint64_t>(dose * s.recordingTimeUs * 10);
         hdr.RecordingTime = s.recordingTimeUs;
-        for (const CSynthWellSpec& w : c.wells)
+        for (const CSynthWellPlan& w : c.wells)
             hdr.WellChannels.push_back({w.wellID, quantizer.adZero, quantizer.voltPerADStep, tick});
         writer.WriteRecordingHdr(hdr);
 
@@ -300,7 +300,7 @@ void CSynthFiles::WriteDocuments(size_t compound) const
     CPropAnalyzer analyzer;
     analyzer.SetDefaults();
     std::vector<int32_t> wellIDs;
-    for (const CSynthWellSpec& w : c.wells)
+    for (const CSynthWellPlan& w : c.wells)
         wellIDs.push_back(w.wellID);
     analyzer.InitTask(TaskSeries, static_cast<int>(m_recordPlate.GetSeries().size()), wellIDs);
     settings.SetAnalyzerProperty(analyzer);

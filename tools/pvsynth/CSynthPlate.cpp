@@ -6,7 +6,7 @@ namespace {
 enum : uint64_t { kTopicCompound = 0xC0, kTopicWell = 1 };
 }
 
-CSynthPlate::CSynthPlate(const CSynthSettings& settings, const std::vector<CSynthWellSpec>& wells)
+CSynthPlate::CSynthPlate(const CSynthSettings& settings, const std::vector<CSynthWellPlan>& wells)
     : m_settings(settings)
 {
     CSynthRandom compoundRng =

@@ -13,7 +13,7 @@
 class CSynthPlate
 {
 public:
-    CSynthPlate(const CSynthSettings& settings, const std::vector<CSynthWellSpec>& wells);
+    CSynthPlate(const CSynthSettings& settings, const std::vector<CSynthWellPlan>& wells);
 
     const CSynthSettings& Settings() const { return m_settings; }
     const CSynthCompound& Compound() const { return m_compound; }

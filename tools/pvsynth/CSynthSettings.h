@@ -28,7 +28,7 @@ struct CSynthSettings
 };
 
 // One well of the plate as the model sees it.
-struct CSynthWellSpec
+struct CSynthWellPlan
 {
     int wellID = 0;
     std::string label;

@@ -31,12 +31,12 @@ double Lobe(double x, double w)
 
 } // namespace
 
-CSynthWellParams CSynthWellParams::Draw(CSynthRandom& rng, const CSynthWellSpec& wellSpec,
+CSynthWellParams CSynthWellParams::Draw(CSynthRandom& rng, const CSynthWellPlan& wellPlan,
                                         enSynthRhythm rhythm, const CSynthSettings& settings)
 {
     CSynthWellParams p;
-    p.wellID = wellSpec.wellID;
-    p.label = wellSpec.label;
+    p.wellID = wellPlan.wellID;
+    p.label = wellPlan.label;
     p.rhythm = rhythm;
     p.beatPeriodUs = rng.Uniform(0.75e6, 2.1e6);
     p.jitterCV = rng.Uniform(0.015, 0.025);

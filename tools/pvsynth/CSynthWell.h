@@ -41,7 +41,7 @@ struct CSynthWellParams
     // Draws every value from rng (always the same number of draws, so the rhythm
     // and the T-wave option change nothing else). The FPD is capped so that the
     // T wave ends well before the next beat even at the compound's largest effects.
-    static CSynthWellParams Draw(CSynthRandom& rng, const CSynthWellSpec& wellSpec, enSynthRhythm rhythm,
+    static CSynthWellParams Draw(CSynthRandom& rng, const CSynthWellPlan& wellPlan, enSynthRhythm rhythm,
                                  const CSynthSettings& settings);
 };
 

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CMyotrace.h"
+#include "CNotifyEvent.h"
+#include "CPropAnalyzer.h"
+#include "CPropCursorMoved.h"
+#include "CPropRecordPlate.h"
+#include "CPropRecording.h"
+#include "CResults.h"
+#include "PvGlobal.h"
+
+// Events in the order they are to be raised.
+using CEventList = std::vector<std::shared_ptr<const CNotifyEvent>>;
+
+// The steps of the analysis as functions over plain data: no threads, no locks,
+// no user. The controller calls them with the lock of its results held and raises
+// the events they collect once it has let go of the lock.
+namespace AnalysisSteps {
+
+// The detectors' fixed dead time, microseconds.
+constexpr int64_t kDeadTime = 10000;
+// The engine keeps the last 60 s of every channel. A longer averaging window or
+// rise time could never be seen whole, and the engine's arrays for them would be
+// sized by a settings file alone.
+constexpr int64_t kMaxEngineTime = 60000000;
+// Sent for a missing Na measurement: the smallest positive normalised double.
+constexpr double kMissingValue = 2.2250738585072014e-308;
+
+// One engine channel as the Average step declares it.
+struct CChannelSetup
+{
+    int Well = 0;
+    int64_t Tick = 0;
+    uint16_t ADZero = 0;
+    double VoltPerADStep = 0.0;
+    bool AutoAdjust = false;
+    double Amplitude = 0.0;        // fixed detector threshold, volts
+    double AutoAdjustFactor = 0.0; // self-adjusting detector
+    int64_t AutoAdjustTime = 0;
+    int64_t RiseTimeMin = 0;
+    int64_t RiseTimeMax = 0;
+    int64_t DeadTime = kDeadTime;
+    int64_t PrePeakTime = 0;
+    int64_t AverageTime = 0;
+
+    bool operator==(const CChannelSetup&) const = default;
+};
+
+// One channel for every well in use (state 0 or 2) of the plate.
+std::vector<CChannelSetup> EngineSetup(const CPropRecordPlate& plate, const CPropRecording& recording,
+                                       const CPropAnalyzer& analyzer);
+void ApplyEngineSetup(CMyotrace& engine, const std::vector<CChannelSetup>& channels);
+
+// Why the analyzer's intervals cannot be analysed, or empty.
+std::string CheckEngineIntervals(const CPropAnalyzer& analyzer);
+
+// The results laid out for the analysis of the plate's first compound in use.
+void InitResults(CResults& results, enTask task, const CPropRecordPlate& plate,
+                 const CPropRecording& recording, const CPropAnalyzer& analyzer);
+
+// FPfast and FPmax on the well's average; stores the raw Na amplitude, Na slope
+// and QT interval and the marker positions. Events for the selected well are
+// appended to `events`.
+void MeasureWell(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enTask task, int recording,
+                 int wellID, bool selected, CResultsWell& well, CEventList& events);
+
+// The normalized responses of every well of the recording and its compound results.
+void ComputeResponses(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enTask task, int recording,
+                      CResults& results);
+
+// One CEvtResponseDose per response type, for the recordings with compound results.
+void ResponseDoseEvents(const CResults& results, enTask task, CEventList& events);
+
+// Mean of the differences of consecutive times, in integer arithmetic.
+int64_t MeanIsi(const std::vector<int64_t>& times);
+
+// The stored beat intervals of a well, for every recording with more than two beats.
+void IsiEvents(const CResults& results, enTask task, int wellID, CEventList& events);
+// The stored averages and their measurements of a well.
+void AverageEvents(const CResults& results, const CPropAnalyzer& analyzer, enTask task, int wellID,
+                   CEventList& events);
+std::shared_ptr<CEvtAveFPmax> AveFPmaxEvent(const CPropAnalyzer& analyzer, enTask task, int recording,
+                                            int wellID, const CResultsWell& well);
+std::shared_ptr<CEvtAveFPfast> AveFPfastEvent(const CPropAnalyzer& analyzer, enTask task, int recording,
+                                              int wellID, const CResultsWell& well);
+std::shared_ptr<CEvtNewAverage> NewAverageEvent(int recording, const CResultsWell& well);
+
+// A cursor correction of the well's results in the cursor's recording: sets the
+// raw value of the cursor's response and marks it as set by hand. False when
+// the results hold no such well.
+bool ApplyCursorCorrection(const CPropCursorMoved& cursor, enTask task, int wellID, CResults& results,
+                           CPropAnalyzer& analyzer);
+
+} // namespace AnalysisSteps

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# check_install.sh BUILD_DIR WORK_DIR cmake|pkg-config
+# Installs the build into WORK_DIR/prefix, analyses a generated plate with the
+# installed programs, builds the outside project consumer/ against the prefix
+# and checks what it reads and detects against the plate's ground truth.
+set -euo pipefail
+build=$1
+work=$2
+mode=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+# The installed programs run without help from the environment.
+unset LD_LIBRARY_PATH
+"$prefix/bin/corvane-batch" --version
+"$prefix/bin/pvsynth" --out "$work/plate" --name plate --wells 3 --doses "0pM 1nM" --time 5 --seed 9 >/dev/null
+"$prefix/bin/corvane-batch" --quiet "$work/plate/plate.pvd" >/dev/null
+
+args=(-DCMAKE_BUILD_TYPE=Release)
+case $mode in
+cmake)
+    args+=("-DCMAKE_PREFIX_PATH=$prefix")
+    ;;
+pkg-config)
+    pc=$(find "$prefix" -name corvane-datrel.pc)
+    export PKG_CONFIG_PATH=$(dirname "$pc")
+    args+=(-DCONSUMER_WITH_PKG_CONFIG=ON)
+    ;;
+*)
+    echo "unknown mode $mode" >&2
+    exit 2
+    ;;
+esac
+cmake -S "$here/consumer" -B "$work/consumer" "${args[@]}" >"$work/configure.log"
+cmake --build "$work/consumer" >"$work/build.log"
+"$work/consumer/corvane_consumer" "$work/plate/plate.pvd" | tee "$work/found.txt"
+python3 "$here/check_consumer.py" "$work/plate/plate.truth.json" "$work/found.txt"
