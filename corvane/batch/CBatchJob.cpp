@@ -148,7 +148,14 @@ bool CBatchJob::RunSteps()
         m_Workbook = workbook;
     }
 
-    const CResults results = control.CopyResults();
+    // The summary needs the means and the QT responses only: read in place,
+    // without copying the averages.
+    control.ReadResults([this](const CResults& results) { Summarize(results); });
+    return true;
+}
+
+void CBatchJob::Summarize(const CResults& results)
+{
     const CResultsTask* task = results.GetTaskResults(TaskSeries);
     if (task) {
         for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r) {
@@ -174,5 +181,4 @@ bool CBatchJob::RunSteps()
             m_WellCount = std::max(m_WellCount, static_cast<int>(results.GetWellIDs(TaskSeries, r).size()));
         }
     }
-    return true;
 }

@@ -28,6 +28,8 @@ struct CDoseSummary
 
 // Analyses one raw data file with its own controller: open, average with the
 // chosen parameters, detect, analyze, save, optionally export.
+class CResults;
+
 class CBatchJob
 {
 public:
@@ -47,6 +49,8 @@ public:
 
 private:
     bool RunSteps();
+    // The per-dose summary of the analysed results.
+    void Summarize(const CResults& results);
 
     friend class CBatchInterface;
     friend class CBatchProgress;

@@ -72,6 +72,7 @@ private:
     static void EngineHandler(void* userData, const CNotifyResult& result);
     // Called by the engine inside NewRawData, with the results' lock held.
     void OnEngineResult(const CNotifyResult& result);
+    void TakeAverages(int recording);
 
     CWorkerHost& m_Host;
     CRecordStore& m_Records;
@@ -82,6 +83,7 @@ private:
     int m_CurrentRecording = 0;
     int m_SelectedWell = -1;
     CEventList m_EngineEvents; // collected during NewRawData
+    std::vector<double> m_AverageBuffer;
 
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_EnginePass{false};
