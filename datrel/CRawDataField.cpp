@@ -62,16 +62,19 @@ std::string_view CRawDataField::TextOf(const char* field, int width)
 
 std::string_view CRawDataField::FirstValueOf(const char* field, int width)
 {
-    // The second token of the split below.
+    // The second token of the split below, in one pass over the bytes.
+    const auto delimiter = [](char c) { return c == '=' || c == ':' || c == '\r' || c == '\n'; };
     const std::string_view text = TextOf(field, width);
-    const std::size_t key = text.find_first_of(kDelimiters);
-    if (key == std::string_view::npos)
-        return {};
-    const std::size_t pos = text.find_first_not_of(kDelimiters, key);
-    if (pos == std::string_view::npos)
-        return {};
-    const std::size_t end = text.find_first_of(kDelimiters, pos);
-    return text.substr(pos, end == std::string_view::npos ? end : end - pos);
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && !delimiter(text[i]))
+        ++i;
+    while (i < n && delimiter(text[i]))
+        ++i;
+    std::size_t end = i;
+    while (end < n && !delimiter(text[end]))
+        ++end;
+    return text.substr(i, end - i);
 }
 
 CRawDataField::CRawDataField(const char* field, int width) : m_Text(TextOf(field, width))

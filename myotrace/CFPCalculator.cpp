@@ -222,11 +222,11 @@ CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0
         size_t stop = first;
         while (stop < v.size() && static_cast<int64_t>(stop) * dt - t0 <= end)
             ++stop;
-        values.resize(stop - first);
-        times.resize(stop - first);
+        values.reserve(stop - first);
+        times.reserve(stop - first);
         for (size_t i = first; i < stop; ++i) {
-            values[i - first] = v[i] * 1000000.0;
-            times[i - first] = static_cast<int64_t>(i) * dt - t0;
+            values.push_back(v[i] * 1000000.0);
+            times.push_back(static_cast<int64_t>(i) * dt - t0);
         }
     } else {
         for (size_t i = 0; i < v.size(); ++i) {
