@@ -30,7 +30,7 @@ constexpr int kWells = 96;
 constexpr int kWellsPerHeader = 24;
 constexpr int kRecordings = 8;
 constexpr int kSeconds = 10;
-constexpr std::int64_t kTicks = 100; // microseconds: 10 kHz
+constexpr std::int64_t kTicks = 100;           // microseconds: 10 kHz
 constexpr std::int64_t kSegmentSamples = 1000; // 100 ms
 constexpr int kRuns = 5;
 
