@@ -118,13 +118,18 @@ void CFPAverager::OnRawData(const CEvtNewRawData& event)
     SendResult(result);
 }
 
+void CFPAverager::ConvertTo(std::vector<double>& volts) const
+{
+    volts.resize(m_sums.size());
+    const double zero = m_voltsZero;
+    for (size_t i = 0; i < m_sums.size(); ++i)
+        volts[i] = (static_cast<double>(m_sums[i]) / m_count - zero) * m_voltsFactor;
+}
+
 const std::vector<double>& CFPAverager::GetVolts() const
 {
     if (m_voltsCount != m_count) {
-        m_volts.resize(m_sums.size());
-        const double zero = m_voltsZero;
-        for (size_t i = 0; i < m_sums.size(); ++i)
-            m_volts[i] = (static_cast<double>(m_sums[i]) / m_count - zero) * m_voltsFactor;
+        ConvertTo(m_volts);
         m_voltsCount = m_count;
     }
     if (m_count == 0)

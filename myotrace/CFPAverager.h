@@ -33,6 +33,9 @@ public:
     // in volts (empty with none): the values of the last CResFPAve sent.
     int GetCount() const { return m_count; }
     const std::vector<double>& GetVolts() const;
+    // The same values written into volts (for a count above 0), without the
+    // averager keeping a copy.
+    void ConvertTo(std::vector<double>& volts) const;
 
 private:
     void Resize();

@@ -70,11 +70,9 @@ void CMyotrace::Reset()
 int CMyotrace::GetFPAverage(int channel, std::vector<double>& average) const
 {
     const CToolBoxCont* box = Find(channel);
-    if (!box) {
-        average.clear();
+    if (!box || box->GetAverager().GetCount() == 0)
         return 0;
-    }
-    average = box->GetAverager().GetVolts();
+    box->GetAverager().ConvertTo(average);
     return box->GetAverager().GetCount();
 }
 

@@ -54,9 +54,10 @@ public:
     // New time base for every channel; all settings stay.
     void Reset();
     // The channel's average since the last Reset, in volts: the values of the
-    // last CResFPAve sent for it (empty before the first). Returns the number
-    // of windows averaged, 0 for an undeclared channel. A caller that keeps
-    // only the final average takes it here once instead of at every beat.
+    // last CResFPAve sent for it, stored into average. Returns the number of
+    // windows averaged; with none (also for an undeclared channel) it returns
+    // 0 and leaves average as it was. A caller that keeps only the final
+    // average takes it here once instead of at every beat.
     int GetFPAverage(int channel, std::vector<double>& average) const;
     // Passes a result to the data handler, if one is set.
     void OnNotifyResult(const CNotifyResult& result);

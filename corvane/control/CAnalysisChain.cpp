@@ -195,11 +195,11 @@ void CAnalysisChain::TakeAverages(int recording)
     std::lock_guard lock(m_Shared.Mutex);
     for (int wellID : m_Shared.Results.GetWellIDs(kTask, recording)) {
         CResultsWell* well = m_Shared.Results.GetWellResults(kTask, recording, wellID);
-        const int count = m_Engine.GetFPAverage(wellID, m_AverageBuffer);
-        if (well && count > 0) {
-            well->Average = m_AverageBuffer;
+        if (!well)
+            continue;
+        const int count = m_Engine.GetFPAverage(wellID, well->Average);
+        if (count > 0)
             well->AverageCount = static_cast<unsigned int>(count);
-        }
     }
 }
 

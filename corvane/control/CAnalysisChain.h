@@ -83,7 +83,6 @@ private:
     int m_CurrentRecording = 0;
     int m_SelectedWell = -1;
     CEventList m_EngineEvents; // collected during NewRawData
-    std::vector<double> m_AverageBuffer;
 
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_EnginePass{false};

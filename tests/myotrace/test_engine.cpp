@@ -337,9 +337,10 @@ TEST(Myotrace, FinalAverageIsTheLastOneSent)
         EngineRecorder recorder;
     };
     Channel whole;
-    std::vector<double> average;
+    const std::vector<double> untouched = {7.0};
+    std::vector<double> average = untouched;
     EXPECT_EQ(whole.engine.GetFPAverage(4, average), 0);
-    EXPECT_TRUE(average.empty());
+    EXPECT_EQ(average, untouched) << "no average yet: left as it was";
     FeedInBlocks(whole.engine, 4, recording, {997});
     ASSERT_GT(whole.recorder.peaks.size(), 10u);
 
@@ -354,9 +355,10 @@ TEST(Myotrace, FinalAverageIsTheLastOneSent)
 
     EXPECT_EQ(whole.engine.GetFPAverage(4, average), whole.recorder.averages.back().count);
     EXPECT_EQ(average, whole.recorder.averages.back().data);
+    average = untouched;
     EXPECT_EQ(whole.engine.GetFPAverage(5, average), 0) << "a channel that was not declared";
-    EXPECT_TRUE(average.empty());
+    EXPECT_EQ(average, untouched);
     whole.engine.Reset();
     EXPECT_EQ(whole.engine.GetFPAverage(4, average), 0);
-    EXPECT_TRUE(average.empty());
+    EXPECT_EQ(average, untouched);
 }
