@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -250,7 +251,15 @@ std::vector<CFPRun> CFPCalculator::MonotoneRuns(const std::vector<double>& deriv
     // it: the current run is kept in registers and stored at every step, and
     // a change of sign moves on to the next slot.
     const size_t n = std::min(derivative.size(), times.size());
-    std::vector<CFPRun> runs(n);
+    // Scratch room for a run per value, not cleared: each slot is written
+    // before it is read.
+    struct CSlot
+    {
+        double sum;
+        int64_t firstTime;
+        int64_t lastTime;
+    };
+    const std::unique_ptr<CSlot[]> slots(new CSlot[n > 0 ? n : 1]);
     size_t current = 0;
     double sum = 0.0;
     int64_t firstTime = 0;
@@ -263,9 +272,14 @@ std::vector<CFPRun> CFPCalculator::MonotoneRuns(const std::vector<double>& deriv
         sum = Select(change, value, sum + value);
         firstTime = Select(change, times[j], firstTime);
         falling = fall;
-        runs[current] = {sum, firstTime, times[j]};
+        slots[current] = {sum, firstTime, times[j]};
     }
-    runs.resize(n > 0 ? current + 1 : 0);
+    std::vector<CFPRun> runs;
+    if (n == 0)
+        return runs;
+    runs.reserve(current + 1);
+    for (size_t i = 0; i <= current; ++i)
+        runs.push_back({slots[i].sum, slots[i].firstTime, slots[i].lastTime});
     return runs;
 }
 
