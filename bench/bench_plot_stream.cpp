@@ -6,8 +6,10 @@
 //
 // Prints samples delivered per second and the multiple of real time, the GUI
 // thread's busy share (its CPU time over the wall time), the longest stall of
-// the event loop (a 5 ms timer's longest gap beyond its period) and the peak
-// memory, first for the sink alone (delivery does nothing), then with the view.
+// the event loop (a 5 ms timer's longest gap beyond its period) with the most
+// CPU time the GUI thread spent between two ticks (on a loaded machine the
+// difference is time the thread waited for a core), and the peak memory; first
+// for the sink alone (delivery does nothing), then with the view.
 //
 //   bench_plot_stream [--doses N] [--seconds S]
 #include <sys/resource.h>
@@ -43,13 +45,6 @@ constexpr uint16_t kAdZero = 32768;
 constexpr double kVoltPerStep = 0.1e-6; // 0.1 uV per AD step
 constexpr double kWindowSeconds = 10.0;
 
-// A segment that owns its samples, as the controller's events do.
-class Segment : public CEvtNewRawDataWell
-{
-public:
-    std::vector<uint16_t> Owned;
-};
-
 class NoSubject : public CPvSubject
 {
 public:
@@ -79,7 +74,7 @@ public:
     void OnNotify(const CNotifyEvent& event) override
     {
         CViewIOC::OnNotify(event);
-        const auto* segment = dynamic_cast<const Segment*>(&event);
+        const auto* segment = dynamic_cast<const CEvtNewRawDataWell*>(&event);
         if (!segment)
             return;
         CIOCompPlot* plot = GetPlot(segment->m_Recording);
@@ -87,7 +82,7 @@ public:
             return;
         plot->BeginBatch();
         int64_t t = segment->m_SegmentStart;
-        for (uint16_t sample : segment->Owned) {
+        for (uint16_t sample : segment->m_Samples) {
             const double y = (static_cast<double>(sample) - kAdZero) * kVoltPerStep;
             plot->AddPoint(0, static_cast<double>(t) * 1e-6, y * 1e6);
             t += segment->m_SampleInterval;
@@ -95,7 +90,7 @@ public:
         const double end = static_cast<double>(segment->m_SegmentEnd) * 1e-6;
         plot->SetXRange(std::max(0.0, end - kWindowSeconds), kWindowSeconds);
         plot->EndBatch();
-        Samples += static_cast<int64_t>(segment->Owned.size());
+        Samples += static_cast<int64_t>(segment->m_Samples.size());
     }
 
     int64_t Samples = 0;
@@ -162,7 +157,8 @@ struct Result
     int64_t Samples = 0;
     uint64_t Drains = 0;
     uint64_t WorkerWaits = 0;
-    int StallsOver20 = 0; // stalls longer than 20 ms
+    int StallsOver20 = 0;     // stalls longer than 20 ms
+    double LongestBusyMs = 0; // the GUI thread's own work within the longest-working gap
 };
 
 // Streams every segment through a sink whose delivery is `deliver`, running the
@@ -179,6 +175,8 @@ Result Stream(int doses, int seconds, const std::function<void(const CNotifyEven
     // longest time the event loop did not get round.
     QElapsedTimer probeClock;
     double longestGap = 0;
+    double longestBusy = 0; // GUI thread CPU time within one gap
+    double cpuAtTick = ThreadCpuSeconds();
     int gapsOver20 = 0;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
@@ -187,6 +185,9 @@ Result Stream(int doses, int seconds, const std::function<void(const CNotifyEven
         const double gap = static_cast<double>(probeClock.nsecsElapsed()) * 1e-6;
         longestGap = std::max(longestGap, gap);
         gapsOver20 += gap > 25.0;
+        const double cpu = ThreadCpuSeconds();
+        longestBusy = std::max(longestBusy, (cpu - cpuAtTick) * 1e3);
+        cpuAtTick = cpu;
         probeClock.restart();
     });
 
@@ -207,9 +208,11 @@ Result Stream(int doses, int seconds, const std::function<void(const CNotifyEven
     std::thread worker([&] {
         for (int dose = 0; dose < doses; ++dose)
             for (int s = 0; s < segmentsPerDose; ++s) {
-                auto segment = std::make_shared<Segment>();
+                auto segment = std::make_shared<CEvtNewRawDataWell>();
                 const int64_t first = int64_t(s) * kSegmentSamples;
-                segment->Owned.assign(recording.begin() + first, recording.begin() + first + kSegmentSamples);
+                segment->m_Samples.assign(recording.begin() + first,
+                                          recording.begin() + first + kSegmentSamples);
+                segment->m_Count = kSegmentSamples;
                 segment->m_Recording = dose;
                 segment->m_SegmentStart = first * kTick;
                 segment->m_SegmentEnd = (first + kSegmentSamples - 1) * kTick;
@@ -225,6 +228,7 @@ Result Stream(int doses, int seconds, const std::function<void(const CNotifyEven
     probe.stop();
     result.LongestStallMs = std::max(0.0, longestGap - 5.0);
     result.StallsOver20 = gapsOver20;
+    result.LongestBusyMs = longestBusy;
     result.Samples = delivered();
     result.Drains = sink.GetStatistics().Drains;
     result.WorkerWaits = sink.GetStatistics().WorkerWaits;
@@ -233,11 +237,11 @@ Result Stream(int doses, int seconds, const std::function<void(const CNotifyEven
 
 void Print(const char* name, const Result& r, double realSeconds)
 {
-    std::printf("%-28s %12.0f samples/s  %7.1f x real time  GUI busy %5.1f %%  longest stall %6.1f ms (%d "
-                "over 20 ms)  "
-                "%6llu hand-overs  %5llu worker waits\n",
+    std::printf("%-22s %10.0f samples/s %7.1f x real time  GUI busy %5.1f %%  longest stall %5.1f ms "
+                "(GUI thread work between two ticks at most %4.1f ms; %d stalls over 20 ms)  %llu hand-overs "
+                " %llu worker waits\n",
                 name, static_cast<double>(r.Samples) / r.Wall, realSeconds / r.Wall,
-                100.0 * r.GuiCpu / r.Wall, r.LongestStallMs, r.StallsOver20,
+                100.0 * r.GuiCpu / r.Wall, r.LongestStallMs, r.LongestBusyMs, r.StallsOver20,
                 static_cast<unsigned long long>(r.Drains), static_cast<unsigned long long>(r.WorkerWaits));
 }
 
@@ -265,8 +269,8 @@ int main(int argc, char** argv)
     const Result baseline = Stream(
         doses, seconds,
         [&](const CNotifyEvent& event) {
-            if (const auto* segment = dynamic_cast<const Segment*>(&event))
-                baselineSamples += static_cast<int64_t>(segment->Owned.size());
+            if (const auto* segment = dynamic_cast<const CEvtNewRawDataWell*>(&event))
+                baselineSamples += static_cast<int64_t>(segment->m_Samples.size());
         },
         [&] { return baselineSamples; });
     Print("sink alone", baseline, realSeconds);

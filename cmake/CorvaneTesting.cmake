@@ -14,5 +14,5 @@ function(corvane_add_test name)
   set(tmp ${CMAKE_CURRENT_BINARY_DIR}/tmp)
   file(MAKE_DIRECTORY ${tmp})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "CORVANE_TEST_TMP=${tmp};TMPDIR=${tmp}")
+    PROPERTIES ENVIRONMENT "CORVANE_TEST_TMP=${tmp}" ENVIRONMENT_MODIFICATION "TMPDIR=set:${tmp}")
 endfunction()

@@ -1,5 +1,7 @@
 #include "CIResultsExport.h"
 
+#include "CExcPvReader.h"
+
 #include "CPath.h"
 #include "CPropAnalyzer.h"
 #include "CPropRecordPlate.h"
@@ -69,10 +71,20 @@ void SetDoseCell(CXlsSheet& sheet, int row, int column, const std::vector<std::s
 
 // "/data/Summary.xls" and "B3" give "/data/Summary-B3.xls"; without an
 // extension no "." is added.
+// The label comes from the settings document: only letters, digits, "-" and
+// "_" of it reach the file name, so that the workbook stays in the folder of
+// the summary whatever the label holds ("/../x" gives "Summary-____x.xls").
 std::string WellWorkbookPath(const std::string& path, const std::string& label)
 {
+    std::string safe = label;
+    for (char& c : safe) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '_';
+        if (!plain)
+            c = '_';
+    }
     const CPath split(path);
-    return split.GetDriveDirectory() + split.GetFileTitle() + "-" + label + split.GetExtension();
+    return split.GetDriveDirectory() + split.GetFileTitle() + "-" + safe + split.GetExtension();
 }
 
 } // namespace
@@ -180,8 +192,11 @@ void CIResultsExport::CImpl::Export(const std::string& path, std::vector<std::st
         WriteResponseBlock(sheet, SummaryFirstRow, SummaryFirstColumn + 2 * n, ResponseNaSlope, 1.0,
                            recordings, doses);
         std::string error;
+        // Nothing is written beside a summary that cannot be written (a
+        // device, a folder, a full disk).
         if (!summary.Save(path, &error)) {
-            failures.push_back(error); // skipped; the well workbooks still come
+            failures.push_back(error);
+            return;
         }
     }
 

@@ -34,12 +34,16 @@ public:
     // Writes the summary workbook to `path` and each analysed well's workbook
     // next to it, named after the path with "-" and the well label added to
     // the file title ("/data/Summary.xls" gives "/data/Summary-B3.xls").
-    // Existing files are replaced. Reports nothing: a workbook that cannot be
-    // saved is skipped, cells whose data are missing stay empty, and nothing
-    // is written while results, analyzer settings or record plate are missing.
+    // The well label is reduced to letters, digits, "-" and "_" for the file
+    // name, so that no label leads out of the folder. Existing files are
+    // replaced, each whole or not at all (see CSafeFile). Reports nothing:
+    // cells whose data are missing stay empty, nothing is written while
+    // results, analyzer settings or record plate are missing, and no well's
+    // workbook is written when the summary could not be.
     void ExportExcel(const std::string& path);
-    // The same, telling why: appends one text for every workbook that could
-    // not be saved (and one when results, settings or plate are missing).
+    // The same, telling why: appends one text "Could not write workbook
+    // <path>: <cause>" for every workbook that could not be saved (and one
+    // when results, settings or plate are missing).
     void ExportExcel(const std::string& path, std::vector<std::string>& failures);
 
 private:

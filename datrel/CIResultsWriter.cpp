@@ -2,6 +2,7 @@
 
 #include "CExcPvReader.h"
 #include "CFileBuffer.h"
+#include "CSafeFile.h"
 
 class CIResultsWriter::CImpl
 {
@@ -39,13 +40,27 @@ const CXmlFileHeader* CIResultsWriter::GetXmlFileHeader() const
 
 void CIResultsWriter::WriteFile(const std::string& path, const CResults& results)
 {
-    CFileBuffer file;
-    char errorText[100] = {};
-    if (!file.Open(path, "wb", errorText, sizeof errorText))
-        throw CExcPvReader(-1, "Could not open results file: " + path);
-    const bool written = m_pImpl->Write(file, results);
-    if (!file.Close() || !written)
+    CSafeFile file;
+    WriteTemporary(file, path, results);
+    std::string error;
+    if (!file.Commit(error))
         throw CExcPvReader(-1, "Could not write results file: " + path);
+}
+
+void CIResultsWriter::WriteTemporary(CSafeFile& file, const std::string& path, const CResults& results)
+{
+    std::string error;
+    CFileBuffer stream;
+    if (!file.Create(path, error) || !stream.OpenDescriptor(file.GetDescriptor(), path)) {
+        file.Discard();
+        throw CExcPvReader(-1, "Could not open results file: " + path);
+    }
+    const bool written = m_pImpl->Write(stream, results);
+    const bool closed = stream.Close();
+    if (!written || !closed || !file.Finish(error)) {
+        file.Discard();
+        throw CExcPvReader(-1, "Could not write results file: " + path);
+    }
 }
 
 std::string CIResultsWriter::WriteMemory(const CResults& results)

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "CSafeFile.h"
+
 #include "CResults.h"
 #include "CXmlFileHeader.h"
 
@@ -21,11 +23,15 @@ public:
     // The writer's copy of the header.
     const CXmlFileHeader* GetXmlFileHeader() const;
 
-    // Writes the document to `path`. Throws CExcPvReader (code -1)
-    // "Could not open results file: <path>" when the file cannot be created,
-    // and "Could not write results file: <path>" when it cannot be written
-    // completely.
+    // Writes the document to `path`, whole or not at all (see CSafeFile):
+    // a failure leaves an existing file as it was. Throws CExcPvReader (code
+    // -1) "Could not open results file: <path>" when the file cannot be
+    // created (also for a device or a folder in its place), and "Could not
+    // write results file: <path>" when it cannot be written completely.
     void WriteFile(const std::string& path, const CResults& results);
+    // The same into a temporary file beside `path`, flushed to the disk;
+    // file.Commit() puts it in place. On a throw nothing is left behind.
+    void WriteTemporary(CSafeFile& file, const std::string& path, const CResults& results);
     // The same document as bytes in memory.
     std::string WriteMemory(const CResults& results);
 

@@ -4,6 +4,7 @@
 #include "CFileBuffer.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 class CISettingsReader::CImpl
@@ -19,9 +20,11 @@ public:
     CPropAnalyzer Analyzer;
     CPropRobot Robot;
     CPropWashIn WashIn;
+    std::set<std::string> Sections; // of the last document read
 
     void Read(CFileBuffer& stream)
     {
+        Sections.clear();
         const uint64_t documentSize = stream.GetRemaining();
         CXMLArchive ar(stream, enXMLMode::Read);
         if (ar.SkipProlog()) {
@@ -33,22 +36,33 @@ public:
                         break;
                     continue;
                 }
-                if (name == "PropertyControl")
+                if (name == "Settings")
+                    Sections.insert(name);
+                if (name == "PropertyControl") {
                     Control.Load(ar);
-                else if (name == "PropertyNotebook")
+                    Sections.insert(name);
+                } else if (name == "PropertyNotebook") {
                     Notebook.Load(ar);
-                else if (name == "PropertyRobot")
+                    Sections.insert(name);
+                } else if (name == "PropertyRobot") {
                     Robot.Load(ar);
-                else if (name == "PropertyRecordPlate")
+                    Sections.insert(name);
+                } else if (name == "PropertyRecordPlate") {
                     RecordPlate.LoadCompound(ar);
-                else if (name == "PropertyQualityCheck")
+                    Sections.insert(name);
+                } else if (name == "PropertyQualityCheck") {
                     QualityCheck.Load(ar);
-                else if (name == "PropertyWashIn")
+                    Sections.insert(name);
+                } else if (name == "PropertyWashIn") {
                     WashIn.Load(ar);
-                else if (name == "PropertyAnalyzer")
+                    Sections.insert(name);
+                } else if (name == "PropertyAnalyzer") {
                     Analyzer.Load(ar);
-                else if (name == "PropertyRecording" || name == "PropRecording")
+                    Sections.insert(name);
+                } else if (name == "PropertyRecording" || name == "PropRecording") {
                     Recording.Load(ar);
+                    Sections.insert("PropertyRecording");
+                }
             }
         }
         // Documents before version 3 hold no usable per-well settings for the
@@ -84,6 +98,11 @@ void CISettingsReader::ReadMemory(const void* data, size_t size)
     CFileBuffer memory;
     memory.OpenMemory(data, size);
     m_pImpl->Read(memory);
+}
+
+bool CISettingsReader::HasSection(const std::string& element) const
+{
+    return m_pImpl->Sections.count(element) != 0;
 }
 
 const CXmlFileHeader* CISettingsReader::GetXmlFileHeader() const

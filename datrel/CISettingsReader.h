@@ -35,6 +35,12 @@ public:
     // The same from `size` bytes in memory.
     void ReadMemory(const void* data, size_t size);
 
+    // Whether the last document read held this element ("Settings",
+    // "PropertyRecording", "PropertyRecordPlate", ...; the older name
+    // "PropRecording" counts as "PropertyRecording"). A record whose element
+    // was missing keeps its previous values.
+    bool HasSection(const std::string& element) const;
+
     const CXmlFileHeader* GetXmlFileHeader() const;
     const CPropControl* GetControlProperty() const;
     const CPropNotebook* GetNotebookProperty() const;

@@ -2,6 +2,7 @@
 
 #include "CExcPvReader.h"
 #include "CFileBuffer.h"
+#include "CSafeFile.h"
 
 class CISettingsWriter::CImpl
 {
@@ -110,13 +111,27 @@ void CISettingsWriter::SetFromReader(const CISettingsReader& reader)
 
 void CISettingsWriter::WriteFile(const std::string& path, int compoundIndex)
 {
-    CFileBuffer file;
-    char errorText[100] = {};
-    if (!file.Open(path, "wb", errorText, sizeof errorText))
-        throw CExcPvReader(-1, "Could not open settings file: " + path);
-    const bool written = m_pImpl->Write(file, compoundIndex);
-    if (!file.Close() || !written)
+    CSafeFile file;
+    WriteTemporary(file, path, compoundIndex);
+    std::string error;
+    if (!file.Commit(error))
         throw CExcPvReader(-1, "Could not write settings file: " + path);
+}
+
+void CISettingsWriter::WriteTemporary(CSafeFile& file, const std::string& path, int compoundIndex)
+{
+    std::string error;
+    CFileBuffer stream;
+    if (!file.Create(path, error) || !stream.OpenDescriptor(file.GetDescriptor(), path)) {
+        file.Discard();
+        throw CExcPvReader(-1, "Could not open settings file: " + path);
+    }
+    const bool written = m_pImpl->Write(stream, compoundIndex);
+    const bool closed = stream.Close();
+    if (!written || !closed || !file.Finish(error)) {
+        file.Discard();
+        throw CExcPvReader(-1, "Could not write settings file: " + path);
+    }
 }
 
 std::string CISettingsWriter::WriteMemory(int compoundIndex)

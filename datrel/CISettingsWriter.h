@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "CSafeFile.h"
+
 #include "CISettingsReader.h"
 #include "CPropAnalyzer.h"
 #include "CPropControl.h"
@@ -46,10 +48,15 @@ public:
     // Writes the document with the record plate restricted to one compound:
     // the compound at `compoundIndex`, or the first one for -1. The analyzer
     // lists the plate's usable wells for -1, else those of that compound.
-    // Throws CExcPvReader (code -1) "Could not open settings file: <path>" when
-    // the file cannot be created, "Could not write settings file: <path>" when
-    // it cannot be written completely.
+    // Written whole or not at all (see CSafeFile): a failure leaves an
+    // existing file as it was. Throws CExcPvReader (code -1) "Could not open
+    // settings file: <path>" when the file cannot be created (also for a
+    // device or a folder in its place), "Could not write settings file:
+    // <path>" when it cannot be written completely.
     void WriteFile(const std::string& path, int compoundIndex = -1);
+    // The same into a temporary file beside `path`, flushed to the disk;
+    // file.Commit() puts it in place. On a throw nothing is left behind.
+    void WriteTemporary(CSafeFile& file, const std::string& path, int compoundIndex = -1);
     // The same document as bytes in memory.
     std::string WriteMemory(int compoundIndex = -1);
 

@@ -1,10 +1,11 @@
 #include "CXlsWorkbook.h"
 
+#include "CSafeFile.h"
 #include "CodePage.h"
 
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
 #include <algorithm>
@@ -336,15 +337,6 @@ bool SameSheetName(const std::string& a, const std::string& b)
     return true;
 }
 
-std::string GErrorText(GError* error, const char* fallback)
-{
-    std::string text = (error && error->message) ? error->message : fallback;
-    if (error) {
-        g_error_free(error);
-    }
-    return text;
-}
-
 } // namespace
 
 std::optional<CXlsSheet::CellValue>& CXlsSheet::Slot(int row, int column)
@@ -547,20 +539,16 @@ std::string CXlsWorkbook::BuildWorkbookStream() const
 
 namespace {
 
-// Writes stream as the "Workbook" stream of a new compound document at path;
-// returns an empty text on success, else the cause of the failure.
-std::string WriteCompoundDocument(const std::string& path, const std::string& stream)
+// The compound document holding stream as its "Workbook" stream, in memory;
+// returns an empty text on success, else the cause of the failure. The file
+// itself is written by CSafeFile: exclusively created beside the target,
+// flushed to the disk, renamed over it.
+std::string BuildCompoundDocument(const std::string& stream, std::string& bytes)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { gsf_init(); });
 
-    // The stdio sink writes to a temporary file beside the target and renames
-    // it over the target only when it is closed without error.
-    GError* error = nullptr;
-    GsfOutput* sink = gsf_output_stdio_new(path.c_str(), &error);
-    if (!sink) {
-        return GErrorText(error, "cannot create the file");
-    }
+    GsfOutput* sink = gsf_output_memory_new();
     GsfOutfile* document = gsf_outfile_msole_new(sink);
     GsfOutput* workbook = document ? gsf_outfile_new_child(document, "Workbook", FALSE) : nullptr;
     bool ok = workbook != nullptr;
@@ -571,10 +559,6 @@ std::string WriteCompoundDocument(const std::string& path, const std::string& st
     }
     if (workbook) {
         g_object_unref(workbook);
-    }
-    if (!ok && !gsf_output_error(sink)) {
-        // An error on the sink makes it discard the temporary file.
-        gsf_output_set_error(sink, 0, "writing the workbook stream failed");
     }
     if (document) {
         ok = gsf_output_close(GSF_OUTPUT(document)) != FALSE && ok;
@@ -587,6 +571,10 @@ std::string WriteCompoundDocument(const std::string& path, const std::string& st
     if (const GError* sinkError = gsf_output_error(sink)) {
         ok = false;
         cause = sinkError->message ? sinkError->message : "";
+    }
+    if (ok) {
+        const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink));
+        bytes.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(gsf_output_size(sink)));
     }
     g_object_unref(sink);
     if (ok) {
@@ -601,9 +589,19 @@ bool CXlsWorkbook::Save(const std::string& path, std::string* errorText) const n
 {
     std::string cause;
     try {
-        // The temporary file of an empty path would be left behind in the
-        // working folder when the final rename fails.
-        cause = path.empty() ? "no file name given" : WriteCompoundDocument(path, BuildWorkbookStream());
+        std::string bytes;
+        cause = BuildCompoundDocument(BuildWorkbookStream(), bytes);
+        CSafeFile file;
+        std::string error;
+        if (cause.empty() && (!file.Create(path, error) || !file.Write(bytes.data(), bytes.size(), error) ||
+                              !file.Commit(error))) {
+            // The file's text names the path already.
+            if (errorText) {
+                *errorText = "Could not write workbook " + path + ": " +
+                             error.substr(std::min(error.size(), ("Could not write " + path + ": ").size()));
+            }
+            return false;
+        }
     } catch (const std::exception& e) {
         cause = e.what();
     } catch (...) {

@@ -102,7 +102,9 @@ void CFPfastDetector::Learn(const CEvtNewRawData& event)
     // Learning ends on the first sample after which the learned time reaches
     // the auto-adjust time (at least one sample); take up to that many.
     const int64_t missing = m_autoAdjustTime - m_learnedTime;
-    const int64_t needed = missing > 0 ? (missing + m_interval - 1) / m_interval : 1;
+    // Rounded up without missing + interval - 1, which overflows for a learning
+    // time near the int64_t limit (from a settings file or the command line).
+    const int64_t needed = missing > 0 ? missing / m_interval + (missing % m_interval != 0 ? 1 : 0) : 1;
     const int64_t count = std::min((last - first) / m_interval + 1, needed);
 
     const uint16_t* data = ring.GetData();

@@ -52,10 +52,10 @@ if [ -n "${CI:-}" ]; then
     echo "The Debian package: install, run, remove"
     rm -f corvane*.deb
     cpack -G DEB
-    corvane_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./corvane_*.deb
+    corvane_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 ./corvane_*.deb
     files=$(dpkg-query -L corvane)
     /usr/bin/corvane-batch --version
-    corvane_sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq corvane
+    corvane_sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=300 corvane
     if dpkg-query -W corvane >/dev/null 2>&1; then
         echo "The package corvane is still known after its removal."
         exit 1

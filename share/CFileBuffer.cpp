@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 CFileBuffer::~CFileBuffer()
 {
@@ -30,6 +31,27 @@ bool CFileBuffer::Open(const std::string& path, const char* mode, char* errorTex
     struct stat status;
     if (fstat(fileno(m_file), &status) == 0 && S_ISREG(status.st_mode))
         m_fileSize = static_cast<uint64_t>(status.st_size);
+    return true;
+}
+
+bool CFileBuffer::OpenDescriptor(int fd, const std::string& path)
+{
+    Close();
+    m_path = path;
+    const int copy = fd >= 0 ? ::dup(fd) : -1;
+    if (copy < 0)
+        return false;
+    m_file = ::fdopen(copy, "wb");
+    if (m_file == nullptr) {
+        ::close(copy);
+        return false;
+    }
+    if (!m_fileBuffer)
+        m_fileBuffer.reset(new char[kFileBufferSize]);
+    std::setvbuf(m_file, m_fileBuffer.get(), _IOFBF, kFileBufferSize);
+    m_kind = Kind::File;
+    m_consumed = 0;
+    m_fileSize = UINT64_MAX;
     return true;
 }
 

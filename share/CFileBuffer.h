@@ -25,6 +25,10 @@ public:
     bool Open(const std::string& path, const char* mode, char* errorText = nullptr,
               size_t errorTextSize = 100);
 
+    // Writes to a duplicate of the open descriptor `fd` (the caller keeps
+    // and closes its own); `path` only names the stream in messages.
+    bool OpenDescriptor(int fd, const std::string& path);
+
     // Reads from `size` bytes at `data`, which the caller keeps alive and
     // unchanged until Close(). The bytes are not copied.
     void OpenMemory(const void* data, size_t size);

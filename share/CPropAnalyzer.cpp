@@ -34,6 +34,16 @@ enFPAveIntervalType StringToFPAveIntervalType(std::string text)
     return FPAveIntervalUndefined;
 }
 
+std::string QTMethodToString(enQTMethod method)
+{
+    return method == QTMethodPeakFit ? "PeakFit" : "SlopeRuns";
+}
+
+enQTMethod StringToQTMethod(const std::string& text)
+{
+    return text == "PeakFit" ? QTMethodPeakFit : QTMethodSlopeRuns;
+}
+
 CAnalyzeWell::CAnalyzeWell()
 {
     for (enResponseType type : GetResponseTypes())
@@ -59,18 +69,19 @@ void CPropAnalyzer::SetDefaults(const CIniFile* ini)
     m_FPfastRiseTimeMax = 700;
     m_FPfastSlopeRangeMin = 10;
     m_FPfastSlopeRangeMax = 90;
+    m_QTMethod = QTMethodSlopeRuns;
 }
 
 void CPropAnalyzer::SetPreFPfastTime(int64_t t)
 {
     m_PreFPfastTime = t;
-    m_FPmaxSearchEnd = m_FPAverageTime - t;
+    m_FPmaxSearchEnd = SaturatedDifference(m_FPAverageTime, t);
 }
 
 void CPropAnalyzer::SetFPAverageTime(int64_t t)
 {
     m_FPAverageTime = t;
-    m_FPmaxSearchEnd = t - m_PreFPfastTime;
+    m_FPmaxSearchEnd = SaturatedDifference(t, m_PreFPfastTime);
 }
 
 void CPropAnalyzer::InitTask(enTask task, int recordingCount, const std::vector<int32_t>& wellIDs)
@@ -220,6 +231,8 @@ void CPropAnalyzer::SaveRecord(CXMLArchive& ar, const std::vector<int32_t>* well
     XMLSaveValue(ar, "FPfastRiseTimeMax", m_FPfastRiseTimeMax);
     XMLSaveValue(ar, "FPfastSlopeRangeMin", m_FPfastSlopeRangeMin);
     XMLSaveValue(ar, "FPfastSlopeRangeMax", m_FPfastSlopeRangeMax);
+    if (m_QTMethod != QTMethodSlopeRuns)
+        XMLSaveValue(ar, "QTMethod", QTMethodToString(m_QTMethod));
     ar.EndElement();
 }
 
@@ -344,6 +357,10 @@ void CPropAnalyzer::Load(CXMLArchive& ar)
             ar.ReadValue(m_FPfastSlopeRangeMin);
         } else if (name == "FPfastSlopeRangeMax") {
             ar.ReadValue(m_FPfastSlopeRangeMax);
+        } else if (name == "QTMethod") {
+            std::string text;
+            if (ar.ReadValue(text))
+                m_QTMethod = StringToQTMethod(text);
         }
     });
 }

@@ -22,6 +22,19 @@ std::string FPAveIntervalTypeToString(enFPAveIntervalType type);
 // Exact match of the two names; anything else gives FPAveIntervalUndefined.
 enFPAveIntervalType StringToFPAveIntervalType(std::string text);
 
+// How the QT interval (Na peak to T-wave extremum) is measured on an average:
+// the slope-run search that stored results rely on, or the peak fit that
+// holds at real noise levels.
+enum enQTMethod : int {
+    QTMethodSlopeRuns = 0,
+    QTMethodPeakFit = 1,
+};
+
+// "SlopeRuns", "PeakFit"; any other value gives "SlopeRuns".
+std::string QTMethodToString(enQTMethod method);
+// Exact match of the two names; anything else gives QTMethodSlopeRuns.
+enQTMethod StringToQTMethod(const std::string& text);
+
 // Whether one well of one recording takes part in the analysis, and how each
 // of its responses was selected. Constructed as Analyze and every response of
 // GetResponseTypes() Automatic.
@@ -100,6 +113,10 @@ public:
     void SetFPfastSlopeRangeMin(int32_t value) { m_FPfastSlopeRangeMin = value; }
     int32_t GetFPfastSlopeRangeMax() const { return m_FPfastSlopeRangeMax; }
     void SetFPfastSlopeRangeMax(int32_t value) { m_FPfastSlopeRangeMax = value; }
+    // Written only when it is not the slope-run search, so records of that
+    // method are saved exactly as before; older readers skip the element.
+    enQTMethod GetQTMethod() const { return m_QTMethod; }
+    void SetQTMethod(enQTMethod method) { m_QTMethod = method; }
 
     // Per-task selections. A recording index is valid from 0 to the task's
     // recording count - 1; lookups outside the record give false or
@@ -150,4 +167,5 @@ private:
     int64_t m_FPfastRiseTimeMax = 0;
     int32_t m_FPfastSlopeRangeMin = 0;
     int32_t m_FPfastSlopeRangeMax = 0;
+    enQTMethod m_QTMethod = QTMethodSlopeRuns;
 };

@@ -365,3 +365,11 @@ std::string TimeToStringInUnit(int64_t microseconds, std::string unit)
         return std::to_string(microseconds / 60000000) + " " + unit;
     return "not supported";
 }
+
+int64_t SaturatedDifference(int64_t a, int64_t b)
+{
+    int64_t difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference))
+        return difference;
+    return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}

@@ -153,6 +153,9 @@ std::string RateToString(double hertz);
 
 // Time in whole microseconds: "50 ms" (\xB5s, ms, s, min, h). Parse error: code 10.
 // TimeToString shows durations of an hour or more in minutes.
+// a - b, held at the limits of int64_t where it would overflow: time
+// differences of values read from files and the command line.
+int64_t SaturatedDifference(int64_t a, int64_t b);
 int64_t StringToTime(std::string text);
 std::string TimeToString(int64_t microseconds);
 // unit is "\xB5s", "ms", "s" or "min"; any other unit gives "not supported".

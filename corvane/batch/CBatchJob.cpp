@@ -73,6 +73,44 @@ CDoseSummary::Value Mean(const CResultsRecording& recording, enResponseType type
     return v;
 }
 
+bool AnyWellAnalysed(const CResults& results)
+{
+    for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r) {
+        for (int id : results.GetWellIDs(TaskSeries, r)) {
+            const CResultsWell* well = results.GetWellResults(TaskSeries, r, id);
+            if (well && well->AverageExist())
+                return true;
+        }
+    }
+    return false;
+}
+
+// Mean, sample SD and count of a list of per-well values.
+CDoseSummary::Value Summarise(const std::vector<double>& values)
+{
+    CDoseSummary::Value v;
+    if (values.empty())
+        return v;
+    double sum = 0.0;
+    for (double x : values)
+        sum += x;
+    v.Present = true;
+    v.Count = static_cast<unsigned>(values.size());
+    v.Mean = sum / static_cast<double>(values.size());
+    if (values.size() > 1) {
+        double ss = 0.0;
+        for (double x : values)
+            ss += (x - v.Mean) * (x - v.Mean);
+        v.SD = std::sqrt(ss / static_cast<double>(values.size() - 1));
+    }
+    return v;
+}
+
+double NormalizedOrNaN(const CResultsWell& well, enResponseType type)
+{
+    return well.ResultsExist(type, ValueNormalized) ? well.GetResults(type, ValueNormalized) : std::nan("");
+}
+
 } // namespace
 
 bool CBatchJob::Run()
@@ -118,6 +156,8 @@ bool CBatchJob::RunSteps()
         analyzer.SetFPfastRiseTimeMin(*m_Options.RiseTimeMin);
     if (m_Options.RiseTimeMax)
         analyzer.SetFPfastRiseTimeMax(*m_Options.RiseTimeMax);
+    if (m_Options.QTMethod)
+        analyzer.SetQTMethod(*m_Options.QTMethod);
     analyzer.SetPreFPfastTime(m_Options.PrePeak.value_or(analyzer.GetPreFPfastTime()));
     analyzer.SetFPAverageTime(m_Options.Average.value_or(analyzer.GetFPAverageTime()));
     if (analyzer.GetPreFPfastTime() >= analyzer.GetFPAverageTime()) {
@@ -134,6 +174,14 @@ bool CBatchJob::RunSteps()
     m_Progress = 1000;
     if (!control.GetAnalysisError().empty())
         return false;
+    // Results without a single average would replace good ones with empty
+    // ones; a run that analysed nothing is a failure.
+    bool anyWell = false; // read in place: the results hold megabytes of averages
+    control.ReadResults([&anyWell](const CResults& analysed) { anyWell = AnyWellAnalysed(analysed); });
+    if (!anyWell) {
+        m_Messages.push_back("No well could be analysed; the results were not saved.");
+        return false;
+    }
 
     if (!control.SaveResults())
         return false;
@@ -148,13 +196,15 @@ bool CBatchJob::RunSteps()
         m_Workbook = workbook;
     }
 
-    // The summary needs the means and the QT responses only: read in place,
-    // without copying the averages.
-    control.ReadResults([this](const CResults& results) { Summarize(results); });
+    // The summary needs the means, the QT and the beat times only: the results
+    // are read in place, without copying their averages.
+    const CPropAnalyzer settings = Record<CPropAnalyzer>(control);
+    const std::string compound = Record<CPropAnalyzerControl>(control).m_CompoundName;
+    control.ReadResults([&](const CResults& results) { Summarize(results, settings, compound); });
     return true;
 }
 
-void CBatchJob::Summarize(const CResults& results)
+void CBatchJob::Summarize(const CResults& results, const CPropAnalyzer& settings, const std::string& compound)
 {
     const CResultsTask* task = results.GetTaskResults(TaskSeries);
     if (task) {
@@ -168,15 +218,57 @@ void CBatchJob::Summarize(const CResults& results)
             row.QT = Mean(recording, ResponseQTInterval);
             double sum = 0.0;
             int n = 0;
-            for (int well : results.GetWellIDs(TaskSeries, r)) {
-                const CResultsWell* w = results.GetWellResults(TaskSeries, r, well);
-                if (w && w->ResultsExist(ResponseQTInterval, ValueNormalized)) {
+            std::vector<double> periods, rates, qtcF, qtcB;
+            for (int wellID : results.GetWellIDs(TaskSeries, r)) {
+                const CResultsWell* w = results.GetWellResults(TaskSeries, r, wellID);
+                if (!w)
+                    continue;
+                const bool analysed = settings.GetAnalyze(TaskSeries, r, wellID);
+                const bool hasQT = w->ResultsExist(ResponseQTInterval, ValueResponse);
+                const CRateEndpoints rate = CRateEndpoints::Compute(
+                    w->FPfastDetectionTimes, hasQT ? w->GetResults(ResponseQTInterval, ValueResponse) : 0.0);
+                // The wells that count in the QT response count here too.
+                const bool qtCounts = w->ResultsExist(ResponseQTInterval, ValueNormalized);
+                if (qtCounts) {
                     sum += w->GetResults(ResponseQTInterval, ValueResponse);
                     ++n;
+                    if (rate.hasQT) {
+                        qtcF.push_back(rate.qtcFridericiaUs / 1000.0);
+                        qtcB.push_back(rate.qtcBazettUs / 1000.0);
+                    }
                 }
+                if (analysed && rate.intervals > 0) {
+                    periods.push_back(rate.meanPeriodUs / 1e6);
+                    rates.push_back(rate.rateBpm);
+                }
+
+                CWellDoseEndpoints e;
+                e.File = m_Path;
+                e.Compound = compound;
+                e.WellID = wellID;
+                e.Well = w->WellLabel;
+                e.Dose = recording.Dose;
+                e.Analysed = analysed;
+                e.Beats = static_cast<int>(w->FPfastDetectionTimes.size());
+                e.Rate = rate;
+                e.QTMethod = QTMethodToString(settings.GetQTMethod());
+                e.QTSelection =
+                    SelectionToString(settings.GetSelection(TaskSeries, r, wellID, ResponseQTInterval));
+                e.TWave = FPmaxTypeToString(w->FPmaxType);
+                e.HasNa = w->ResultsExist(ResponseNaAmplitude, ValueResponse);
+                e.NaAmplitude = w->GetResults(ResponseNaAmplitude, ValueResponse);
+                e.NaSlope = w->GetResults(ResponseNaSlope, ValueResponse);
+                e.NaAmplitudePercent = NormalizedOrNaN(*w, ResponseNaAmplitude);
+                e.NaSlopePercent = NormalizedOrNaN(*w, ResponseNaSlope);
+                e.QTPercent = NormalizedOrNaN(*w, ResponseQTInterval);
+                m_Endpoints.push_back(e);
             }
             row.HasRawQT = n > 0;
             row.RawQTms = n > 0 ? sum / n / 1000.0 : 0.0;
+            row.PeriodS = Summarise(periods);
+            row.RateBpm = Summarise(rates);
+            row.QTcFms = Summarise(qtcF);
+            row.QTcBms = Summarise(qtcB);
             m_Summary.push_back(row);
             m_WellCount = std::max(m_WellCount, static_cast<int>(results.GetWellIDs(TaskSeries, r).size()));
         }

@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "CBatchOptions.h"
+#include "CEndpointTable.h"
 
 // One row of the per-dose summary: mean, sample SD and count of the wells'
 // normalized responses, and the mean raw QT interval.
+class CPropAnalyzer;
+class CResults;
+
 struct CDoseSummary
 {
     uint64_t Dose = 0; // picomolar
@@ -24,12 +28,17 @@ struct CDoseSummary
     Value QT;
     bool HasRawQT = false;
     double RawQTms = 0.0;
+    // Over the analysed wells with beat intervals: mean beat period and rate;
+    // over the wells whose QT counts in the QT response: QT corrected by
+    // Fridericia and Bazett (mean, SD, count of the wells' values).
+    Value PeriodS;
+    Value RateBpm;
+    Value QTcFms;
+    Value QTcBms;
 };
 
 // Analyses one raw data file with its own controller: open, average with the
 // chosen parameters, detect, analyze, save, optionally export.
-class CResults;
-
 class CBatchJob
 {
 public:
@@ -42,6 +51,8 @@ public:
     const std::string& GetPath() const { return m_Path; }
     const std::vector<std::string>& GetMessages() const { return m_Messages; }
     const std::vector<CDoseSummary>& GetSummary() const { return m_Summary; }
+    // One row per well and dose, in dose order, then well order.
+    const std::vector<CWellDoseEndpoints>& GetEndpoints() const { return m_Endpoints; }
     const std::string& GetWorkbook() const { return m_Workbook; }
     int GetWellCount() const { return m_WellCount; }
     // 0..1000 while running.
@@ -49,8 +60,9 @@ public:
 
 private:
     bool RunSteps();
-    // The per-dose summary of the analysed results.
-    void Summarize(const CResults& results);
+    // The per-dose summary and the endpoints of every well and dose; called
+    // under the controller's lock, so it must not call the controller.
+    void Summarize(const CResults& results, const CPropAnalyzer& settings, const std::string& compound);
 
     friend class CBatchInterface;
     friend class CBatchProgress;
@@ -59,6 +71,7 @@ private:
     const CBatchOptions& m_Options;
     std::vector<std::string> m_Messages;
     std::vector<CDoseSummary> m_Summary;
+    std::vector<CWellDoseEndpoints> m_Endpoints;
     std::string m_Workbook;
     int m_WellCount = 0;
     std::atomic<int> m_Progress{0};

@@ -88,6 +88,17 @@ CBatchOptions ParseBatchOptions(const std::vector<std::string>& args)
             o.PrePeak = Parse<int64_t>(a, value(), StringToTime);
         } else if (a == "--average") {
             o.Average = Parse<int64_t>(a, value(), StringToTime);
+        } else if (a == "--qt-method") {
+            const std::string name = value();
+            if (name == "slope-runs" || name == "SlopeRuns")
+                o.QTMethod = QTMethodSlopeRuns;
+            else if (name == "peak-fit" || name == "PeakFit")
+                o.QTMethod = QTMethodPeakFit;
+            else
+                throw std::invalid_argument("invalid value for --qt-method: " + name +
+                                            " (slope-runs or peak-fit)");
+        } else if (a == "--csv") {
+            o.CsvPath = value();
         } else if (!a.empty() && a[0] == '-') {
             throw std::invalid_argument("unknown option " + a);
         } else {
@@ -130,6 +141,10 @@ std::string BatchUsage()
            "  --rise-max T        maximum Na rise time, e.g. \"700 us\"\n"
            "  --pre-peak T        averaging window before the Na peak, e.g. \"50 ms\"\n"
            "  --average T         length of the averaging window, e.g. \"600 ms\"\n"
+           "  --qt-method M       QT measurement: slope-runs (the classic search) or peak-fit\n"
+           "                      (holds at real noise levels); default: each file's setting\n"
+           "  --csv PATH          also write one table (CSV) of every well and dose of every\n"
+           "                      file: beat period, its SD and CV, rate, QT, QTcF, QTcB, Na\n"
            "  -h, --help          this text\n"
            "  --version           the program version\n"
            "\n"

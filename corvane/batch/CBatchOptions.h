@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "CPropAnalyzer.h"
+
 // The command line of corvane-batch. Analysis values are unit texts as the
 // averaging dialog offers them ("-60 \xB5V", "700 \xB5s", "50 ms"); "u" stands
 // for the micro sign. Values not given come from each file's settings.
@@ -13,6 +15,7 @@ struct CBatchOptions
     std::vector<std::string> Files;
     std::string ExcelPath; // --excel: one file only
     std::string ExcelDir;  // --excel-dir: one workbook per raw data file
+    std::string CsvPath;   // --csv: one table of every well and dose of every file
     int Jobs = 0;          // 0: the number of cores
     bool Quiet = false;
     bool Help = false;
@@ -25,6 +28,7 @@ struct CBatchOptions
     std::optional<int64_t> RiseTimeMax;
     std::optional<int64_t> PrePeak;
     std::optional<int64_t> Average;
+    std::optional<enQTMethod> QTMethod;
 };
 
 // Parses the arguments; throws std::invalid_argument with a message for the user.

@@ -1,5 +1,6 @@
 // corvane-batch: the analysis of Corvane without the user interface.
 
+#include <signal.h>
 #include <unistd.h>
 
 #ifdef __GLIBC__
@@ -34,13 +35,24 @@ std::string Value(const CDoseSummary::Value& v)
     return text;
 }
 
+// Mean and SD over the wells, with the given number of decimals.
+std::string Endpoint(const CDoseSummary::Value& v, int decimals)
+{
+    if (!v.Present)
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f \xB1 %.*f", decimals, v.Mean, decimals, v.SD);
+    return text;
+}
+
 void PrintSummary(const CBatchJob& job, std::ostream& out)
 {
-    char line[256];
+    char line[512];
     out << Win1252ToUtf8(job.GetPath() + ": " + std::to_string(job.GetWellCount()) + " wells, " +
                          std::to_string(job.GetSummary().size()) + " doses\n");
-    std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %s\n", "Dose", "Na-Amplitude [%]",
-                  "Na-Slope [%]", "QT-Interval [%]", "QT [ms]");
+    std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %-8s %-16s %-12s %-14s %s\n", "Dose",
+                  "Na-Amplitude [%]", "Na-Slope [%]", "QT-Interval [%]", "QT [ms]", "RR [s]", "Rate [bpm]",
+                  "QTcF [ms]", "QTcB [ms]");
     out << line;
     for (const CDoseSummary& row : job.GetSummary()) {
         const std::string qt = row.HasRawQT ? [&] {
@@ -49,9 +61,11 @@ void PrintSummary(const CBatchJob& job, std::ostream& out)
             return std::string(t);
         }()
                                             : std::string("-");
-        std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %s\n", row.DoseText.c_str(),
-                      Value(row.NaAmplitude).c_str(), Value(row.NaSlope).c_str(), Value(row.QT).c_str(),
-                      qt.c_str());
+        std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %-8s %-16s %-12s %-14s %s\n",
+                      row.DoseText.c_str(), Value(row.NaAmplitude).c_str(), Value(row.NaSlope).c_str(),
+                      Value(row.QT).c_str(), qt.c_str(), Endpoint(row.PeriodS, 3).c_str(),
+                      Endpoint(row.RateBpm, 1).c_str(), Endpoint(row.QTcFms, 1).c_str(),
+                      Endpoint(row.QTcBms, 1).c_str());
         out << Win1252ToUtf8(line);
     }
     out << "  results saved beside the raw data file";
@@ -88,6 +102,9 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
+    // A file-size limit fails the write like a full disk (EFBIG), which is
+    // reported and leaves no temporary file, instead of ending the process.
+    ::signal(SIGXFSZ, SIG_IGN);
     CBatchOptions options;
     try {
         options = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -162,5 +179,17 @@ int main(int argc, char** argv)
     }
     if (jobs.size() > 1)
         std::cout << jobs.size() - failed << " of " << jobs.size() << " files analysed\n";
+    if (!options.CsvPath.empty()) {
+        std::vector<CWellDoseEndpoints> rows;
+        for (size_t i = 0; i < jobs.size(); ++i)
+            if (ok[i])
+                rows.insert(rows.end(), jobs[i]->GetEndpoints().begin(), jobs[i]->GetEndpoints().end());
+        std::string error;
+        if (!CEndpointTable::Write(options.CsvPath, rows, error)) {
+            std::cerr << "corvane-batch: " << Win1252ToUtf8(error) << '\n';
+            return 1;
+        }
+        std::cout << "table of every well and dose: " << Win1252ToUtf8(options.CsvPath) << '\n';
+    }
     return failed == 0 ? 0 : 1;
 }

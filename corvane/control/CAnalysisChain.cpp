@@ -6,6 +6,7 @@
 #include "CIRawDataReader.h"
 #include "CNotifyResult.h"
 #include "CWorkerHost.h"
+#include "PvGlobal.h"
 
 using namespace AnalysisSteps;
 
@@ -27,8 +28,11 @@ void CAnalysisChain::SetAverageTimeRanges(CRecordStore& records)
     const auto analyzer = records.Get<CPropAnalyzer>();
     const int64_t pre = analyzer->GetPreFPfastTime();
     const int64_t window = analyzer->GetFPAverageTime();
-    records.Modify<CPropUIFPAverage>([&](CPropUIFPAverage& ui) { ui.SetXRange(-pre, window - pre); });
-    records.Modify<CPropUIFPOverlay>([&](CPropUIFPOverlay& ui) { ui.SetXRange(-pre, window - pre); });
+    // Both come from the settings file: any value must give a range.
+    const int64_t start = SaturatedDifference(0, pre);
+    const int64_t end = SaturatedDifference(window, pre);
+    records.Modify<CPropUIFPAverage>([&](CPropUIFPAverage& ui) { ui.SetXRange(start, end); });
+    records.Modify<CPropUIFPOverlay>([&](CPropUIFPOverlay& ui) { ui.SetXRange(start, end); });
 }
 
 void CAnalysisChain::Start(int recordings)
@@ -38,24 +42,30 @@ void CAnalysisChain::Start(int recordings)
         std::lock_guard lock(m_ErrorMutex);
         m_Error.clear();
     }
-    const std::string refusal = CheckEngineIntervals(*m_Records.Get<CPropAnalyzer>());
+    std::string refusal = CheckEngineIntervals(*m_Records.Get<CPropAnalyzer>());
+    if (refusal.empty())
+        refusal = CheckMemory(*m_Records.Get<CPropRecordPlate>(), *m_Records.Get<CPropRecording>(),
+                              *m_Records.Get<CPropAnalyzer>(), recordings);
     if (!refusal.empty()) {
         EndWithError(refusal, true);
         return;
     }
     m_Running = true;
     m_EnginePass = true;
-    m_Thread = std::jthread([this, recordings](std::stop_token stop) { Run(stop, recordings); });
+    // A fresh source before the thread exists: the thread and its observers may
+    // ask for it at once, while m_Thread is still being assigned.
+    m_Stop = std::stop_source();
+    m_Thread = std::jthread([this, recordings, stop = m_Stop.get_token()] { Run(stop, recordings); });
 }
 
 void CAnalysisChain::RequestStop()
 {
-    m_Thread.request_stop();
+    m_Stop.request_stop();
 }
 
 bool CAnalysisChain::StopRequested() const
 {
-    return m_Thread.get_stop_token().stop_requested();
+    return m_Stop.stop_requested();
 }
 
 void CAnalysisChain::Wait()
@@ -126,7 +136,7 @@ bool CAnalysisChain::RunAverageStep(const std::stop_token& stop, int recordings)
     {
         const auto analyzer = m_Records.Get<CPropAnalyzer>();
         std::lock_guard lock(m_Shared.Mutex);
-        InitResults(m_Shared.Results, kTask, *plate, *recording, *analyzer);
+        InitResults(m_Shared.Results, kTask, *plate, *recording, *analyzer, recordings);
         ApplyEngineSetup(m_Engine, EngineSetup(*plate, *recording, *analyzer));
     }
     m_Host.SetStepState(StepAverage, StateStart);

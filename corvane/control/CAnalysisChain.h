@@ -88,5 +88,6 @@ private:
     std::atomic<bool> m_EnginePass{false};
     mutable std::mutex m_ErrorMutex;
     std::string m_Error;
+    std::stop_source m_Stop;
     std::jthread m_Thread;
 };

@@ -1,7 +1,14 @@
 #include "CAnalysisSteps.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <map>
+
+#include "CFPmaxFit.h"
 
 static_assert(AnalysisSteps::kMissingValue == std::numeric_limits<double>::min());
 
@@ -53,6 +60,10 @@ void ApplyEngineSetup(CMyotrace& engine, const std::vector<CChannelSetup>& chann
 
 std::string CheckEngineIntervals(const CPropAnalyzer& analyzer)
 {
+    const int64_t pre = analyzer.GetPreFPfastTime();
+    if (pre < 0 || pre > kMaxEngineTime)
+        return "The pre-peak interval of " + TimeToString(pre) +
+               " cannot be analysed: it must be at least 0 and at most " + TimeToString(kMaxEngineTime) + ".";
     const int64_t window = analyzer.GetFPAverageTime();
     if (window <= 0 || window > kMaxEngineTime)
         return "The averaging interval of " + TimeToString(window) +
@@ -65,8 +76,41 @@ std::string CheckEngineIntervals(const CPropAnalyzer& analyzer)
     return {};
 }
 
+std::string CheckMemory(const CPropRecordPlate& plate, const CPropRecording& recording,
+                        const CPropAnalyzer& analyzer, int recordings)
+{
+    const int64_t tick = recording.GetTick();
+    if (tick <= 0)
+        return {};
+    const double samples = static_cast<double>(analyzer.GetFPAverageTime()) / static_cast<double>(tick);
+    const double wells = static_cast<double>(plate.GetUsableWells().size());
+    const double analysed = static_cast<double>(AnalysedRecordings(plate, recordings));
+    const double need = wells * (2.0 * static_cast<double>(kMaxEngineTime) / static_cast<double>(tick) +
+                                 8.0 * samples * (analysed + 2.0));
+    // The memory of the machine, or the process's address-space limit.
+    double have =
+        static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        have = std::min(have, static_cast<double>(limit.rlim_cur));
+    if (have <= 0.0 || need <= have)
+        return {};
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The analysis cannot run: %.0f wells and %.0f recordings at a sampling interval (Tick) "
+                  "of %s need about %.0f MB, more than the %.0f MB available.",
+                  wells, analysed, TimeToString(tick).c_str(), need / 1048576.0, have / 1048576.0);
+    return text;
+}
+
+int AnalysedRecordings(const CPropRecordPlate& plate, int recordings)
+{
+    return static_cast<int>(
+        std::min<size_t>(plate.GetSeries().size(), static_cast<size_t>(std::max(recordings, 0))));
+}
+
 void InitResults(CResults& results, enTask task, const CPropRecordPlate& plate,
-                 const CPropRecording& recording, const CPropAnalyzer& analyzer)
+                 const CPropRecording& recording, const CPropAnalyzer& analyzer, int recordings)
 {
     const int64_t tick = recording.GetTick();
     const int64_t window = analyzer.GetFPAverageTime();
@@ -83,7 +127,11 @@ void InitResults(CResults& results, enTask task, const CPropRecordPlate& plate,
         }
     }
     // The plate's doses as they are: their texts cannot show every dose exactly.
-    results.Init(compound, task, TaskToString(task), plate.GetSeries(), wells, labels);
+    // Doses beyond the recordings of the raw data file have nothing to analyse;
+    // a long series in the settings must not cost an average each.
+    std::vector<uint64_t> doses = plate.GetSeries();
+    doses.resize(static_cast<size_t>(AnalysedRecordings(plate, recordings)));
+    results.Init(compound, task, TaskToString(task), doses, wells, labels);
 }
 
 void MeasureWell(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enTask task, int recording,
@@ -107,8 +155,15 @@ void MeasureWell(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enT
             events.push_back(AveFPfastEvent(analyzer, task, recording, wellID, well));
     }
 
-    const CFPmax max = calculator.FPmax(well.Average, well.AverageTick, pre, analyzer.GetFPmaxSearchBegin(),
-                                        analyzer.GetFPmaxSearchEnd());
+    // The peak fit also takes the beat intervals, so that its search ends before the next beat.
+    const CFPmax max =
+        analyzer.GetQTMethod() == QTMethodPeakFit
+            ? CFPmaxFit()
+                  .Measure(well.Average, well.AverageTick, pre, analyzer.GetFPmaxSearchBegin(),
+                           analyzer.GetFPmaxSearchEnd(), CFPmaxFit::NextBeat(well.FPfastDetectionTimes))
+                  .extremum
+            : calculator.FPmax(well.Average, well.AverageTick, pre, analyzer.GetFPmaxSearchBegin(),
+                               analyzer.GetFPmaxSearchEnd());
     if (max.found) {
         well.SetResults(ResponseQTInterval, ValueResponse, static_cast<double>(max.time));
         well.FPmaxType = static_cast<enFPmaxType>(max.type);

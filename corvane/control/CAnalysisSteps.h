@@ -59,11 +59,24 @@ void ApplyEngineSetup(CMyotrace& engine, const std::vector<CChannelSetup>& chann
 // Why the analyzer's intervals cannot be analysed, or empty.
 std::string CheckEngineIntervals(const CPropAnalyzer& analyzer);
 
-// The results laid out for the analysis of the plate's first compound in use.
-void InitResults(CResults& results, enTask task, const CPropRecordPlate& plate,
-                 const CPropRecording& recording, const CPropAnalyzer& analyzer);
+// Recordings the analysis fills: the plate's doses that the raw data file holds
+// `recordings` recordings for.
+int AnalysedRecordings(const CPropRecordPlate& plate, int recordings);
 
-// FPfast and FPmax on the well's average; stores the raw Na amplitude, Na slope
+// Why the analysis of `recordings` recordings cannot run in this machine's
+// memory, or empty. Per well it holds the engine's 60 s ring of 16-bit samples,
+// its running sums and one average of doubles per recording: a tiny Tick is
+// legal but may need more than the machine (or the process's limit) has.
+std::string CheckMemory(const CPropRecordPlate& plate, const CPropRecording& recording,
+                        const CPropAnalyzer& analyzer, int recordings);
+
+// The results laid out for the analysis of the plate's first compound in use,
+// one recording per dose that the raw data file holds (`recordings`).
+void InitResults(CResults& results, enTask task, const CPropRecordPlate& plate,
+                 const CPropRecording& recording, const CPropAnalyzer& analyzer, int recordings);
+
+// FPfast and the QT search of the analyzer's QT method (FPmax's slope runs or
+// the peak fit) on the well's average; stores the raw Na amplitude, Na slope
 // and QT interval and the marker positions. Events for the selected well are
 // appended to `events`.
 void MeasureWell(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enTask task, int recording,

@@ -1,30 +1,28 @@
 #include "CDocumentHandler.h"
 
-#include <cctype>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
-
 #include "CExcPvReader.h"
 #include "CPath.h"
-
-namespace {
-
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::status(path, ec));
-}
-
-} // namespace
+#include "CPlateSave.h"
+#include "SettingsCheck.h"
 
 COpenedDocument CDocumentHandler::Open(const std::string& rawPath)
 {
     const CPath split(rawPath, false, false);
     const std::string base = split.GetDriveDirectory() + split.GetFileTitle();
 
+    // Not while another run saves this plate: its documents are away for a moment.
+    // A raw data file that cannot be opened is reported by its reader below.
+    CFileLock lock;
+    std::string busy;
+    if (!lock.Acquire(rawPath, CPlateSave::kLockWait, busy, true) && lock.Busy())
+        throw CExcPvReader(-1, busy);
     CISettingsReader* settings = m_Datrel.GetSettingsReader();
     settings->ReadFile(base + ".pvs");
+    // Default values in place of a missing record would be analysed and saved
+    // as if they had been read.
+    const std::string unusable = CheckSettingsForAnalysis(base + ".pvs", *settings);
+    if (!unusable.empty())
+        throw CExcPvReader(-1, unusable);
     CIRawDataReader* raw = m_Datrel.GetRawDataReader();
     raw->Open(rawPath);
 
@@ -54,78 +52,28 @@ COpenedDocument CDocumentHandler::Open(const std::string& rawPath)
 std::string CDocumentHandler::MakeBackupTitle(const std::string& drive, const std::string& directory,
                                               const std::string& title)
 {
-    std::string candidate = title;
-    while (FileExists(drive + directory + candidate + ".pvr")) {
-        const size_t n = candidate.size();
-        int digits = 0;
-        if (n >= 4) {
-            while (digits < 4 && std::isdigit(static_cast<unsigned char>(candidate[n - 4 + digits])))
-                ++digits;
-        }
-        if (n >= 9 && candidate.compare(n - 8, 4, "_old") == 0 && digits == 4) {
-            const int number = std::stoi(candidate.substr(n - 4)) + 1;
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%04d", number);
-            candidate = candidate.substr(0, n - 4) + buffer;
-        } else {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%04d", 1);
-            candidate += std::string("_old") + buffer;
-        }
-    }
-    return candidate;
+    return CPlateSave::MakeBackupTitle(drive + directory, title);
 }
 
 void CDocumentHandler::Save(const std::string& rawPath, const CResults& results,
                             const CPropAnalyzer& analyzer)
 {
-    namespace fs = std::filesystem;
-    const CPath split(rawPath, false, false);
-    const std::string folder = split.GetDriveDirectory();
-    const std::string title = split.GetFileTitle();
-    const std::string resultsPath = folder + title + ".pvr";
-    const std::string settingsPath = folder + title + ".pvs";
-    // New files are written beside the old ones first, so that a failed write
-    // leaves the previous results and settings untouched.
-    const std::string newResults = resultsPath + ".new";
-    const std::string newSettings = settingsPath + ".new";
-    std::error_code ignored;
-
-    try {
-        CIResultsWriter* resultsWriter = m_Datrel.GetResultsWriter();
-        resultsWriter->SetXmlFileHeader(*m_Datrel.GetResultsReader()->GetXmlFileHeader());
-        resultsWriter->WriteFile(newResults, results);
-
-        // The settings as read, with the analyzer record of this analysis.
-        CISettingsWriter* settings = m_Datrel.GetSettingsWriter();
-        settings->SetFromReader(*m_Datrel.GetSettingsReader());
-        settings->SetAnalyzerProperty(analyzer);
-        settings->WriteFile(newSettings);
-    } catch (const CExcPvReader&) {
-        fs::remove(newResults, ignored);
-        fs::remove(newSettings, ignored);
-        throw;
-    }
-
-    std::error_code ec;
-    if (FileExists(resultsPath)) {
-        const std::string backupTitle = MakeBackupTitle("", folder, title);
-        fs::rename(resultsPath, folder + backupTitle + ".pvr", ec);
-        if (!ec && FileExists(settingsPath)) {
-            fs::rename(settingsPath, folder + backupTitle + ".pvs", ec);
-            if (ec)
-                fs::rename(folder + backupTitle + ".pvr", resultsPath, ignored);
-        }
-    }
-    if (!ec)
-        fs::rename(newResults, resultsPath, ec);
-    if (!ec)
-        fs::rename(newSettings, settingsPath, ec);
-    if (ec) {
-        fs::remove(newResults, ignored);
-        fs::remove(newSettings, ignored);
-        throw CExcPvReader(-1, ec.message());
-    }
+    const std::string failure = CPlateSave::Save(
+        rawPath,
+        [&](CSafeFile& file, const std::string& path) {
+            CIResultsWriter* writer = m_Datrel.GetResultsWriter();
+            writer->SetXmlFileHeader(*m_Datrel.GetResultsReader()->GetXmlFileHeader());
+            writer->WriteTemporary(file, path, results);
+        },
+        [&](CSafeFile& file, const std::string& path) {
+            // The settings as read, with the analyzer record of this analysis.
+            CISettingsWriter* writer = m_Datrel.GetSettingsWriter();
+            writer->SetFromReader(*m_Datrel.GetSettingsReader());
+            writer->SetAnalyzerProperty(analyzer);
+            writer->WriteTemporary(file, path);
+        });
+    if (!failure.empty())
+        throw CExcPvReader(-1, failure);
 }
 
 void CDocumentHandler::ExportExcel(const std::string& path, const CResults& results,

@@ -50,13 +50,15 @@ public:
     CDocumentHandler& operator=(const CDocumentHandler&) = delete;
 
     // Reads the settings file, opens the raw data file and reads the results
-    // file (only when the first task has wells). Also throws CPvExceptions for a
-    // settings value that cannot be converted.
+    // file (only when the first task has wells). Settings that cannot be read
+    // or lack what an analysis needs fail the open (see SettingsCheck.h).
+    // Also throws CPvExceptions for a settings value that cannot be converted.
     COpenedDocument Open(const std::string& rawPath);
 
     // Writes the results and the settings as read at opening with this analyzer
     // record beside the raw data file; the previous files are kept under a
-    // numbered backup title. A failed write leaves the previous files as they were.
+    // numbered backup title. Whole or not at all, one save per plate at a
+    // time (see CPlateSave): a failure leaves the plate's files as they were.
     void Save(const std::string& rawPath, const CResults& results, const CPropAnalyzer& analyzer);
 
     // The summary workbook at `path` and one workbook per analysed well beside
@@ -64,7 +66,8 @@ public:
     void ExportExcel(const std::string& path, const CResults& results, const CPropAnalyzer& analyzer,
                      const CPropResultsExport& settings, const CPropRecordPlate& plate);
 
-    // A file title under which no results file exists yet in the folder.
+    // A file title under which neither a results nor a settings file exists
+    // yet in the folder.
     static std::string MakeBackupTitle(const std::string& drive, const std::string& directory,
                                        const std::string& title);
 

@@ -1,5 +1,7 @@
 #include "CGuiEventSink.h"
 
+#include <algorithm>
+
 #include <QThread>
 
 #include "CNotifyEvent.h"
@@ -12,9 +14,7 @@ int64_t RawSamples(const CNotifyEvent& event)
     const auto* raw = dynamic_cast<const CEvtNewRawData*>(&event);
     if (!raw)
         return 0;
-    if (raw->m_SampleInterval <= 0 || raw->m_SegmentEnd <= raw->m_SegmentStart)
-        return 1;
-    return (raw->m_SegmentEnd - raw->m_SegmentStart) / raw->m_SampleInterval + 1;
+    return std::max<int64_t>(static_cast<int64_t>(raw->m_Samples.size()), 1);
 }
 
 } // namespace

@@ -22,14 +22,16 @@
 // one go (sooner only while a backlog of over a million samples waits), so that
 // a fast playback never floods the event loop; the plots themselves repaint at
 // most 25 times a second. Any other event is handed over at once, after the
-// segments raised before it. Hand-overs run in slices of 10 ms with the event
+// segments raised before it. Hand-overs run in slices of 5 ms with the event
 // loop turning in between, so that the window stays responsive. A worker that
 // raises raw data faster than the GUI takes it waits (a bounded time, so that
 // a GUI thread that waits for the worker cannot dead-lock with it) while more
 // than a few seconds of samples are queued.
 //
-// Construct and destroy on the GUI thread; stop the threads that raise events
-// before destroying it (events still queued then are dropped).
+// The program passes the controller's DeliverToObservers as the delivery and
+// hands the sink to SetEventSink. Construct and destroy on the GUI thread; stop
+// the threads that raise events before destroying it (events still queued then
+// are dropped).
 class CGuiEventSink : public QObject, public CEventSink
 {
     Q_OBJECT
@@ -38,7 +40,7 @@ public:
     using Delivery = std::function<void(const CNotifyEvent&)>;
 
     static constexpr int kStreamIntervalMs = 40;          // raw data at most 25 times a second
-    static constexpr int kSliceMs = 10;                   // longest stretch of deliveries without a break
+    static constexpr int kSliceMs = 5;                    // longest stretch of deliveries without a break
     static constexpr int64_t kMaxQueuedSamples = 1 << 21; // a worker waits above this
     static constexpr int kMaxWorkerWaitMs = 100;
 

@@ -2,12 +2,15 @@
 
 #include <sys/wait.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "CBatchOptions.h"
+#include "CEndpointTable.h"
 #include "CSynthFiles.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +23,16 @@ struct Outcome
     std::string out;
     std::string err;
 };
+
+// The table's numbers have a decimal point whatever the locale: read them so
+// (std::stod follows the locale, which the tests adopt from the environment).
+double Number(const std::string& text)
+{
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_TRUE(ec == std::errc() && end == text.data() + text.size()) << "not a number: " << text;
+    return value;
+}
 
 std::string ReadAll(const fs::path& path)
 {
@@ -226,4 +239,134 @@ TEST_F(Batch, HelpVersionAndUsageErrors)
     o = Run("");
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("no raw data file given"), std::string::npos);
+}
+
+namespace {
+
+// The comma-separated fields of one line (no quoting in the lines checked here).
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, ','))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == ',')
+        fields.emplace_back();
+    return fields;
+}
+
+} // namespace
+
+TEST_F(Batch, PeakFitQTAndRateEndpointsReachTheSummaryAndTheTable)
+{
+    CSynthOptions options;
+    options.outDir = m_Dir.string();
+    options.name = "rate";
+    options.seed = 4;
+    options.wells = 3;
+    options.doses = "0pM 1nM 10nM";
+    options.noiseRmsV = 5e-6;
+    CSynthFiles files(options);
+    files.Write();
+    const fs::path table = m_Dir / "table.csv";
+    const Outcome o = Run("--quiet --average \"900 ms\" --qt-method peak-fit --csv " + table.string() + " " +
+                          files.RawDataPath());
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("RR [s]           Rate [bpm]   QTcF [ms]      QTcB [ms]"), std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("100.0 \xC2\xB1 0.0 (3)        100.0"), std::string::npos) << o.out;
+    EXPECT_NE(ReadAll(m_Dir / "rate.pvs").find("<QTMethod>PeakFit</QTMethod>"), std::string::npos);
+
+    std::istringstream lines(ReadAll(table));
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line,
+              "file,compound,well_id,well,dose_pM,dose,analysed,beats,rr_mean_s,rr_sd_s,rr_cv_pct,rate_bpm,"
+              "qt_method,qt_ms,qt_selection,t_wave,qtcf_ms,qtcb_ms,na_amplitude_uV,na_slope_uV_per_ms,"
+              "na_amplitude_pct,na_slope_pct,qt_pct");
+    int rows = 0;
+    const CSynthPlate& plate = files.Plate();
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> f = Fields(line);
+        ASSERT_EQ(f.size(), 23u) << line;
+        const size_t well = static_cast<size_t>(rows % 3);
+        const size_t dose = static_cast<size_t>(rows / 3);
+        const CSynthDoseTruth& truth = plate.Well(well).Truth(dose);
+        ++rows;
+        EXPECT_EQ(f[3], plate.Well(well).Params().label) << line;
+        EXPECT_EQ(std::stoull(f[4]), truth.dosePm) << line;
+        EXPECT_EQ(f[12], "PeakFit");
+        // QT against the generator's truth; the beat period against its beat times.
+        ASSERT_FALSE(f[13].empty()) << line;
+        const double qtMs = Number(f[13]);
+        EXPECT_NEAR(qtMs, truth.fpdUs / 1000.0, 2.0) << line;
+        EXPECT_EQ(f[15], "PositivePeak");
+        const std::vector<int64_t>& beats = truth.beatTimesUs;
+        const double truthRR = static_cast<double>(beats.back() - beats.front()) / (beats.size() - 1) / 1e6;
+        const double rr = Number(f[8]);
+        EXPECT_NEAR(rr, truthRR, 0.02 * truthRR) << line;
+        EXPECT_NEAR(Number(f[11]), 60.0 / rr, 0.01) << line;
+        EXPECT_NEAR(Number(f[16]), qtMs / std::cbrt(rr), 0.02) << line;
+        EXPECT_NEAR(Number(f[17]), qtMs / std::sqrt(rr), 0.02) << line;
+        EXPECT_NEAR(Number(f[18]), truth.naAmplitudeV * 1e6, 0.05 * truth.naAmplitudeV * 1e6) << line;
+        if (dose == 0) {
+            EXPECT_EQ(f[22], "100.00") << line;
+        }
+    }
+    EXPECT_EQ(rows, 9);
+}
+
+TEST(BatchOptions, QTMethodAndTable)
+{
+    const CBatchOptions o = ParseBatchOptions({"--qt-method", "peak-fit", "--csv", "t.csv", "x.pvd"});
+    ASSERT_TRUE(o.QTMethod.has_value());
+    EXPECT_EQ(*o.QTMethod, QTMethodPeakFit);
+    EXPECT_EQ(o.CsvPath, "t.csv");
+    EXPECT_EQ(*ParseBatchOptions({"--qt-method", "SlopeRuns", "x.pvd"}).QTMethod, QTMethodSlopeRuns);
+    EXPECT_FALSE(ParseBatchOptions({"x.pvd"}).QTMethod.has_value()) << "the file's own setting holds";
+    try {
+        ParseBatchOptions({"--qt-method", "fast", "x.pvd"});
+        ADD_FAILURE() << "accepted an unknown method";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "invalid value for --qt-method: fast (slope-runs or peak-fit)");
+    }
+}
+
+TEST(EndpointTable, MissingValuesStayEmptyAndTextsAreQuoted)
+{
+    CWellDoseEndpoints r;
+    r.File = "/data/plate 1.pvd";
+    r.Compound = "Cisapride, \"batch 2\"";
+    r.WellID = 13;
+    r.Well = "B2";
+    r.Dose = 1000000;
+    r.Analysed = true;
+    r.Beats = 1; // no interval: no period, rate or corrected QT
+    r.Rate.intervals = 0;
+    r.Rate.qtUs = 412345.0;
+    r.QTMethod = "SlopeRuns";
+    r.QTSelection = "Manually";
+    r.TWave = "NegativePeak";
+    r.HasNa = true;
+    r.NaAmplitude = 0.000712;
+    r.NaSlope = -1.25;
+    r.NaAmplitudePercent = 98.765;
+    r.NaSlopePercent = std::nan("");
+    r.QTPercent = std::nan("");
+    EXPECT_EQ(CEndpointTable::Row(r), "/data/plate 1.pvd,\"Cisapride, \"\"batch "
+                                      "2\"\"\",13,B2,1000000,1\xC2\xB5M,true,1,,,,,SlopeRuns,412.35,"
+                                      "Manually,NegativePeak,,,712.00,-1250.000,98.77,,\n");
+
+    r.Rate.intervals = 1;
+    r.Rate.meanPeriodUs = 1250000.0;
+    r.Rate.rateBpm = 48.0;
+    r.Rate.hasQT = true;
+    r.Rate.qtcFridericiaUs = 382780.0;
+    r.Rate.qtcBazettUs = 368812.0;
+    r.HasNa = false;
+    r.Rate.qtUs = 0.0;
+    EXPECT_EQ(CEndpointTable::Row(r),
+              "/data/plate 1.pvd,\"Cisapride, \"\"batch 2\"\"\",13,B2,1000000,1\xC2\xB5M,true,"
+              "1,1.2500,,,48.00,SlopeRuns,,,,382.78,368.81,,,98.77,,\n");
 }

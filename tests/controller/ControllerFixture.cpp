@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 void EventLog::OnNotify(const CNotifyEvent& event)
@@ -34,8 +36,10 @@ void EventLog::OnNotify(const CNotifyEvent& event)
 PlateFolder::PlateFolder(const std::string& name, uint64_t seed, int wells, const std::string& doses)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_Dir = fs::temp_directory_path() /
-            ("corvane-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + name);
+    // The process ID keeps test runs of other builds on the same machine apart.
+    m_Dir =
+        fs::temp_directory_path() / ("corvane-" + std::to_string(getpid()) + "-" +
+                                     std::string(info->test_suite_name()) + "-" + info->name() + "-" + name);
     fs::remove_all(m_Dir);
     CSynthOptions options;
     options.outDir = m_Dir.string();

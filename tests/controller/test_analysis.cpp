@@ -212,3 +212,55 @@ TEST_F(Analysis, ARecordingWithoutQualifyingWellsHasNoPointInTheDoseResponse)
     EXPECT_EQ(log.ResponseDoses[0].m_ResponseType, ResponseNaAmplitude);
     EXPECT_EQ(log.ResponseDoses[2].m_ResponseType, ResponseQTInterval);
 }
+
+// The analyzer's QT method decides how the Detect step measures: the slope-run
+// search stores exactly what FPmax gives on the stored average, the peak fit
+// finds every T wave that lies inside the averaging window, close to the truth.
+TEST_F(Analysis, TheAnalyzersQTMethodMeasuresTheQT)
+{
+    ASSERT_TRUE(m_Control.OpenRawDataFile(m_Plate.RawPath())) << Messages();
+    RunAnalysis(m_Control);
+    ASSERT_EQ(m_Control.GetAnalysisError(), "");
+    const CResults classic = m_Control.CopyResults();
+    const CPropAnalyzer settings = m_Control.CopyAnalyzer();
+    EXPECT_EQ(settings.GetQTMethod(), QTMethodSlopeRuns);
+
+    CPropAnalyzer peakFit = settings;
+    peakFit.SetQTMethod(QTMethodPeakFit);
+    m_Control.SetProperty(peakFit);
+    RunAnalysis(m_Control);
+    ASSERT_EQ(m_Control.GetAnalysisError(), "");
+    const CResults fitted = m_Control.CopyResults();
+    EXPECT_EQ(m_Control.CopyAnalyzer().GetQTMethod(), QTMethodPeakFit);
+
+    const CFPCalculator calculator;
+    const CSynthPlate& plate = m_Plate.Files().Plate();
+    int inside = 0;
+    for (size_t w = 0; w < plate.WellCount(); ++w) {
+        for (size_t d = 0; d < plate.Well(w).DoseCount(); ++d) {
+            const int wellID = plate.Well(w).Params().wellID;
+            const CResultsWell* c = classic.GetWellResults(TaskSeries, static_cast<int>(d), wellID);
+            const CResultsWell* f = fitted.GetWellResults(TaskSeries, static_cast<int>(d), wellID);
+            ASSERT_TRUE(c && f && c->AverageExist());
+            const CFPmax max = calculator.FPmax(c->Average, c->AverageTick, settings.GetPreFPfastTime(),
+                                                settings.GetFPmaxSearchBegin(), settings.GetFPmaxSearchEnd());
+            ASSERT_EQ(c->ResultsExist(ResponseQTInterval, ValueResponse), max.found);
+            if (max.found) {
+                EXPECT_EQ(c->GetResults(ResponseQTInterval, ValueResponse), static_cast<double>(max.time));
+                EXPECT_EQ(c->FPmaxType, static_cast<enFPmaxType>(max.type));
+            }
+
+            const CSynthDoseTruth& truth = plate.Well(w).Truth(d);
+            if (truth.fpdUs + truth.tHalfWidthUs / 2 >= settings.GetFPmaxSearchEnd())
+                continue; // the wave's second half lies beyond the average
+            ++inside;
+            ASSERT_TRUE(f->ResultsExist(ResponseQTInterval, ValueResponse))
+                << "well " << wellID << " dose " << d;
+            EXPECT_NEAR(f->GetResults(ResponseQTInterval, ValueResponse), static_cast<double>(truth.fpdUs),
+                        2000.0)
+                << "well " << wellID << " dose " << d;
+            EXPECT_EQ(f->FPmaxType, truth.tWaveExtremumV < 0.0 ? FPmaxNegativePeak : FPmaxPositivePeak);
+        }
+    }
+    EXPECT_GT(inside, 12);
+}

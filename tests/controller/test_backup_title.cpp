@@ -35,10 +35,21 @@ protected:
 
 } // namespace
 
-TEST_F(BackupTitle, WithoutResultsFileTheTitleItself)
+TEST_F(BackupTitle, WithoutEitherDocumentTheTitleItself)
 {
-    Touch("run.pvs"); // only the results file counts
+    Touch("run.pvd");
+    Touch("run.xls");
     EXPECT_EQ(Title("run"), "run");
+}
+
+// An orphaned settings backup is never replaced by the next save.
+TEST_F(BackupTitle, ASettingsFileAloneTakesTheNumberToo)
+{
+    Touch("run.pvr");
+    Touch("run_old0001.pvs");
+    EXPECT_EQ(Title("run"), "run_old0002");
+    Touch("run_old0002.pvr");
+    EXPECT_EQ(Title("run"), "run_old0003");
 }
 
 TEST_F(BackupTitle, FirstAndFollowingBackups)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -75,31 +76,42 @@ TEST_F(Commands, SaveKeepsNumberedBackupsAndChangesOnlyTheAnalyzer)
     EXPECT_TRUE(fs::exists(m_Plate.Dir() / "run_old0002.pvs"));
 }
 
-TEST_F(Commands, SaveWithoutAResultsFileWritesBothWithoutBackup)
+TEST_F(Commands, SaveWithoutAResultsFileWritesBothAndKeepsTheSettings)
 {
+    const std::string settings = ReadAll(m_Plate.SettingsPath());
     fs::remove(m_Plate.ResultsPath());
     ASSERT_TRUE(m_Control.SaveResults());
     EXPECT_TRUE(fs::exists(m_Plate.ResultsPath()));
     EXPECT_TRUE(fs::exists(m_Plate.SettingsPath()));
     EXPECT_FALSE(fs::exists(m_Plate.Dir() / "run_old0001.pvr"));
-    EXPECT_FALSE(fs::exists(m_Plate.Dir() / "run_old0001.pvs"));
+    EXPECT_EQ(ReadAll(m_Plate.Dir() / "run_old0001.pvs"), settings);
 }
 
 TEST_F(Commands, AFailedSaveIsReportedAndLeavesThePreviousFiles)
 {
     const std::string results = ReadAll(m_Plate.ResultsPath());
     const std::string settings = ReadAll(m_Plate.SettingsPath());
-    // A folder where the new results file would be written.
-    fs::create_directory(m_Plate.ResultsPath() + ".new");
+    // The settings file cannot be written: a folder stands in its place.
+    const fs::path moved = m_Plate.Dir() / "settings.kept";
+    fs::rename(m_Plate.SettingsPath(), moved);
+    fs::create_directory(m_Plate.SettingsPath());
+    std::vector<fs::path> before;
+    for (const auto& entry : fs::directory_iterator(m_Plate.Dir()))
+        before.push_back(entry.path());
 
     EXPECT_FALSE(m_Control.SaveResults());
     const auto messages = m_UI.GetMessages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("Could not open results file: "), std::string::npos);
+    EXPECT_EQ(messages[0],
+              "The results were not saved.\nCould not open settings file: " + m_Plate.SettingsPath());
     EXPECT_EQ(ReadAll(m_Plate.ResultsPath()), results);
-    EXPECT_EQ(ReadAll(m_Plate.SettingsPath()), settings);
-    EXPECT_FALSE(fs::exists(m_Plate.Dir() / "run_old0001.pvr"));
-    EXPECT_FALSE(fs::exists(m_Plate.SettingsPath() + ".new"));
+    EXPECT_EQ(ReadAll(moved), settings);
+    std::vector<fs::path> after;
+    for (const auto& entry : fs::directory_iterator(m_Plate.Dir()))
+        after.push_back(entry.path());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before); // no backup, no temporary file left
     EXPECT_EQ(m_UI.WaitDepth, 0);
 }
 

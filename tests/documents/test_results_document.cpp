@@ -275,7 +275,7 @@ TEST(ResultsDocument, OpenAndWriteFailuresNameTheFile)
     ExpectDocumentFailures({
         {[&] { reader.ReadFile(missing); }, "Could not open results file: " + missing},
         {[&] { writer.WriteFile(missing, CResults()); }, "Could not open results file: " + missing},
-        // The device takes the open but no byte: the results are not on disk.
-        {[&] { writer.WriteFile("/dev/full", RichResults()); }, "Could not write results file: /dev/full"},
+        // A device is no document: nothing is written beside it.
+        {[&] { writer.WriteFile("/dev/full", RichResults()); }, "Could not open results file: /dev/full"},
     });
 }

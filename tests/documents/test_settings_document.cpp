@@ -243,7 +243,7 @@ TEST(SettingsDocument, FileRoundTripAndFailuresNameTheFile)
     ExpectDocumentFailures({
         {[&] { reader.ReadFile(missing); }, "Could not open settings file: " + missing},
         {[&] { writer.WriteFile(missing); }, "Could not open settings file: " + missing},
-        {[&] { writer.WriteFile("/dev/full", 0); }, "Could not write settings file: /dev/full"},
+        {[&] { writer.WriteFile("/dev/full", 0); }, "Could not open settings file: /dev/full"},
     });
 }
 

@@ -366,36 +366,52 @@ TEST_F(ResultsExportTest, ExistingWorkbooksAreReplaced)
     EXPECT_EQ(Read("Summary-A1.xls").sheets.size(), 2u);
 }
 
-TEST_F(ResultsExportTest, WorkbooksThatCannotBeSavedAreSkipped)
+// Labels come from the settings document: a well workbook stays in the
+// summary's folder whatever its label holds.
+TEST_F(ResultsExportTest, WellLabelsCannotLeaveTheFolder)
 {
-    // No such folder: nothing is written and nothing is thrown.
-    EXPECT_NO_THROW(m_export.ExportExcel((m_dir / "missing" / "Summary.xls").string()));
-    EXPECT_TRUE(FilesIn(m_dir).empty());
-
-    // The summary's name is taken by a folder: the well workbooks still come.
-    fs::create_directories(m_dir / "Taken.xls");
-    EXPECT_NO_THROW(m_export.ExportExcel((m_dir / "Taken.xls").string()));
-    EXPECT_EQ(FilesIn(m_dir), (std::set<std::string>{"Taken.xls", "Taken-A1.xls", "Taken-A3.xls",
-                                                     "Taken-B2.xls", "Taken-B3.xls"}));
-    EXPECT_TRUE(fs::is_directory(m_dir / "Taken.xls"));
+    std::vector<CPlateWell> wells = m_plate.GetWells();
+    wells[0].Label = "/../../escaped";
+    wells[2].Label = "A3\\..\xB5 x";
+    m_plate.SetWells(wells);
+    fs::create_directories(m_dir / "out");
+    m_export.ExportExcel((m_dir / "out" / "S.xls").string());
+    EXPECT_EQ(FilesIn(m_dir), (std::set<std::string>{"out"}));
+    EXPECT_EQ(FilesIn(m_dir / "out"), (std::set<std::string>{"S.xls", "S-_______escaped.xls",
+                                                             "S-A3_____x.xls", "S-B2.xls", "S-B3.xls"}));
 }
 
+// Every workbook that cannot be written is listed; nothing is written beside
+// a summary that failed (a missing folder, a folder or a device in its place).
 TEST_F(ResultsExportTest, TheFailuresOfAnExportAreListed)
 {
     std::vector<std::string> failures;
-    m_export.ExportExcel((m_dir / "missing" / "Summary.xls").string(), failures);
-    // The summary and the four analysed wells' workbooks.
-    ASSERT_EQ(failures.size(), 5u);
-    EXPECT_EQ(failures[0].rfind(
-                  "Could not write workbook " + (m_dir / "missing" / "Summary.xls").string() + ": ", 0),
-              0u)
-        << failures[0];
+    const std::string missing = (m_dir / "missing" / "Summary.xls").string();
+    m_export.ExportExcel(missing, failures);
+    EXPECT_EQ(failures, std::vector<std::string>{"Could not write workbook " + missing +
+                                                 ": No such file or directory"});
+    EXPECT_TRUE(FilesIn(m_dir).empty());
 
     failures.clear();
     fs::create_directories(m_dir / "Taken.xls");
-    m_export.ExportExcel((m_dir / "Taken.xls").string(), failures);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].find("Taken.xls: "), std::string::npos) << failures[0];
+    const std::string taken = (m_dir / "Taken.xls").string();
+    m_export.ExportExcel(taken, failures);
+    EXPECT_EQ(failures,
+              std::vector<std::string>{"Could not write workbook " + taken + ": not a regular file"});
+    EXPECT_EQ(FilesIn(m_dir), (std::set<std::string>{"Taken.xls"}));
+    EXPECT_TRUE(fs::is_directory(m_dir / "Taken.xls"));
+
+    // Two wells' names are taken: the others are written, both failures named.
+    failures.clear();
+    fs::create_directories(m_dir / "Run-A3.xls");
+    fs::create_directories(m_dir / "Run-B3.xls");
+    m_export.ExportExcel((m_dir / "Run.xls").string(), failures);
+    EXPECT_EQ(failures,
+              (std::vector<std::string>{
+                  "Could not write workbook " + (m_dir / "Run-A3.xls").string() + ": not a regular file",
+                  "Could not write workbook " + (m_dir / "Run-B3.xls").string() + ": not a regular file"}));
+    EXPECT_EQ(FilesIn(m_dir), (std::set<std::string>{"Taken.xls", "Run.xls", "Run-A1.xls", "Run-A3.xls",
+                                                     "Run-B2.xls", "Run-B3.xls"}));
 
     failures.clear();
     m_export.ExportExcel((m_dir / "Fine.xls").string(), failures);

@@ -394,3 +394,43 @@ TEST(SynthWell, HumOnlyWhenAsked)
         }
     }
 }
+
+TEST(SynthWell, FixedNoiseWiderTWavesAndNoTWave)
+{
+    const CSynthSettings plain = Settings(5);
+    CSynthSettings changed = plain;
+    changed.noiseRmsV = 7e-6;
+    changed.tWidthFactor = 2.0;
+    const CSynthPlate a(plain, Wells(4));
+    const CSynthPlate b(changed, Wells(4));
+    for (size_t w = 0; w < 4; ++w) {
+        const CSynthWellParams& p = a.Well(w).Params();
+        const CSynthWellParams& q = b.Well(w).Params();
+        EXPECT_EQ(q.noiseRmsV, 7e-6);
+        EXPECT_DOUBLE_EQ(q.tHalfWidthFraction, 2.0 * p.tHalfWidthFraction);
+        // Everything else is drawn as before.
+        EXPECT_EQ(q.beatPeriodUs, p.beatPeriodUs);
+        EXPECT_EQ(q.naAmplitudeV, p.naAmplitudeV);
+        EXPECT_EQ(q.tAmplitudeV, p.tAmplitudeV);
+        EXPECT_EQ(q.wander[1].frequencyHz, p.wander[1].frequencyHz);
+    }
+    const std::vector<double> noise = RenderAll(b.Well(0), 0, changed, CSynthWell::Noise);
+    double ss = 0.0;
+    for (double x : noise)
+        ss += x * x;
+    EXPECT_NEAR(std::sqrt(ss / static_cast<double>(noise.size())), 7e-6, 0.1e-6);
+
+    CSynthSettings flat = plain;
+    flat.tWave = enSynthTWave::None;
+    const CSynthPlate c(flat, Wells(2));
+    for (size_t w = 0; w < 2; ++w) {
+        const CSynthDoseTruth& t = c.Well(w).Truth(0);
+        EXPECT_EQ(t.tWaveExtremumV, 0.0);
+        // Between the Na recovery and the next beat the noise-free signal is flat.
+        const std::vector<double> v = RenderAll(c.Well(w), 0, flat, CSynthWell::Beats);
+        const size_t first = static_cast<size_t>(t.beatTimesUs[0] / 100);
+        for (size_t i = first + 1000; i < first + static_cast<size_t>(t.beatPeriodUs / 100) - 2000; ++i)
+            ASSERT_LT(std::abs(v[i]), 1e-9) << "sample " << i;
+        EXPECT_NEAR(t.naAmplitudeV, a.Well(w).Truth(0).naAmplitudeV, 1e-15);
+    }
+}

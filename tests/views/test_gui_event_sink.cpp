@@ -9,14 +9,6 @@
 
 namespace {
 
-// Raw data that owns its samples, as the controller's events do: a copy of the
-// sender's buffer taken when the event is built.
-class OwnedSegment : public CEvtNewRawDataWell
-{
-public:
-    std::vector<uint16_t> Owned;
-};
-
 // Any other event, with its sender and sequence number.
 class Tagged : public CNotifyEvent
 {
@@ -53,8 +45,9 @@ void RunSender(CEventSink& sink, int sender, int count)
         if (i % 2 == 0) {
             for (int k = 0; k < kSegmentSamples; ++k)
                 buffer[k] = Pattern(sender, i, k);
-            auto event = std::make_shared<OwnedSegment>();
-            event->Owned = buffer;
+            auto event = std::make_shared<CEvtNewRawDataWell>();
+            event->m_Samples = buffer;
+            event->m_Count = kSegmentSamples;
             event->m_Well = sender;
             event->m_Recording = i;
             event->m_SegmentStart = int64_t(i) * kSegmentSamples * 100;
@@ -89,13 +82,13 @@ private:
         return [this, gui](const CNotifyEvent& event) {
             Received r;
             r.OnGuiThread = QThread::currentThread() == gui;
-            if (const auto* segment = dynamic_cast<const OwnedSegment*>(&event)) {
+            if (const auto* segment = dynamic_cast<const CEvtNewRawDataWell*>(&event)) {
                 r.Raw = true;
                 r.Sender = segment->m_Well;
                 r.Sequence = segment->m_Recording;
-                r.Intact = segment->Owned.size() == size_t(kSegmentSamples);
+                r.Intact = segment->m_Samples.size() == size_t(kSegmentSamples);
                 for (int k = 0; r.Intact && k < kSegmentSamples; ++k)
-                    r.Intact = segment->Owned[k] == Pattern(r.Sender, r.Sequence, k);
+                    r.Intact = segment->m_Samples[k] == Pattern(r.Sender, r.Sequence, k);
             } else if (const auto* tagged = dynamic_cast<const Tagged*>(&event)) {
                 r.Sender = tagged->Sender;
                 r.Sequence = tagged->Sequence;
@@ -145,10 +138,11 @@ private slots:
         std::thread worker([&] {
             std::vector<uint16_t> buffer(kSegmentSamples);
             for (int i = 0; i < 300; ++i) {
-                auto event = std::make_shared<OwnedSegment>();
+                auto event = std::make_shared<CEvtNewRawDataWell>();
                 for (int k = 0; k < kSegmentSamples; ++k)
                     buffer[k] = Pattern(3, i, k);
-                event->Owned = buffer;
+                event->m_Samples = buffer;
+                event->m_Count = kSegmentSamples;
                 event->m_Well = 3;
                 event->m_Recording = i;
                 event->m_SegmentEnd = (kSegmentSamples - 1) * 100;
@@ -191,9 +185,11 @@ private slots:
         const int64_t big = CGuiEventSink::kMaxQueuedSamples / 2 + 1;
         std::thread worker([&] {
             for (int i = 0; i < 4; ++i) {
-                auto event = std::make_shared<OwnedSegment>();
+                auto event = std::make_shared<CEvtNewRawDataWell>();
                 event->m_Well = 4;
                 event->m_Recording = i;
+                event->m_Samples.assign(static_cast<size_t>(big), uint16_t(32768));
+                event->m_Count = static_cast<unsigned int>(big);
                 event->m_SegmentEnd = (big - 1) * 100;
                 event->m_SampleInterval = 100;
                 sink.Raise(event);

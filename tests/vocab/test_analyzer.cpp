@@ -458,3 +458,35 @@ TEST(PropAnalyzer, MalformedInputEndsTheLoadWithoutHarm)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PropAnalyzer, QTMethodIsWrittenOnlyWhenItIsThePeakFit)
+{
+    // The slope-run search leaves the record as it always was.
+    CPropAnalyzer a = AnalysedRecord();
+    EXPECT_EQ(a.GetQTMethod(), QTMethodSlopeRuns);
+    EXPECT_EQ(SaveToText(a).find("QTMethod"), std::string::npos);
+
+    a.SetQTMethod(QTMethodPeakFit);
+    const std::string text = SaveToText(a);
+    EXPECT_NE(text.find("<FPfastSlopeRangeMax>80</FPfastSlopeRangeMax><QTMethod>PeakFit</QTMethod>"
+                        "</PropertyAnalyzer>"),
+              std::string::npos)
+        << text;
+    CPropAnalyzer loaded;
+    EXPECT_EQ(LoadFromText(text, loaded), "");
+    EXPECT_EQ(loaded.GetQTMethod(), QTMethodPeakFit);
+    ExpectSameLoadedFields(loaded, a);
+
+    // Unknown names fall back to the slope-run search; the controller defaults reset it.
+    LoadFromText("<PropertyAnalyzer><QTMethod>Wavelet</QTMethod></PropertyAnalyzer>", loaded);
+    EXPECT_EQ(loaded.GetQTMethod(), QTMethodSlopeRuns);
+    loaded.SetQTMethod(QTMethodPeakFit);
+    loaded.SetDefaults(nullptr);
+    EXPECT_EQ(loaded.GetQTMethod(), QTMethodSlopeRuns);
+    EXPECT_EQ(QTMethodToString(static_cast<enQTMethod>(7)), "SlopeRuns");
+    EXPECT_EQ(StringToQTMethod("PeakFit"), QTMethodPeakFit);
+}
+
+} // namespace

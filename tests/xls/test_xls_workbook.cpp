@@ -456,7 +456,8 @@ TEST_F(XlsWorkbookTest, SaveReportsFailureAndKeepsNoPartialFile)
     const fs::path missingFolder = m_dir / "no such folder" / "book.xls";
     const fs::path folder = m_dir / "a folder";
     fs::create_directories(folder);
-    const std::string paths[] = {missingFolder.string(), folder.string(), ""};
+    // A device is never written to, nor anything beside it.
+    const std::string paths[] = {missingFolder.string(), folder.string(), "", "/dev/null"};
     for (const std::string& path : paths) {
         std::string error;
         EXPECT_FALSE(workbook.Save(path, &error)) << path;

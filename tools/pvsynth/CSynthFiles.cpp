@@ -142,6 +142,8 @@ CSynthFiles::CSynthFiles(const CSynthOptions& options) : m_options(options)
         s.dosesPm = m_recordPlate.GetSeries();
         s.tWave = o.tWave;
         s.humHz = o.humHz;
+        s.noiseRmsV = o.noiseRmsV;
+        s.tWidthFactor = o.tWidthFactor;
         s.quiescentWells = o.quiescentWells;
         s.irregularWells = o.irregularWells;
         c->plate = std::make_unique<CSynthPlate>(s, c->wells);

@@ -151,8 +151,20 @@ CSynthOptions CSynthOptions::Parse(const std::vector<std::string>& rawArgs)
                 o.tWave = enSynthTWave::Biphasic;
             else if (v == "mixed")
                 o.tWave = enSynthTWave::Mixed;
+            else if (v == "none")
+                o.tWave = enSynthTWave::None;
             else
-                throw std::invalid_argument("--twave: positive, negative, biphasic or mixed expected: " + v);
+                throw std::invalid_argument(
+                    "--twave: positive, negative, biphasic, mixed or none expected: " + v);
+        } else if (opt == "--noise") {
+            const double uv = ParseDouble(opt, v);
+            if (uv < 0.0 || uv > 1000.0)
+                throw std::invalid_argument("--noise: microvolts RMS from 0 to 1000 expected: " + v);
+            o.noiseRmsV = uv * 1e-6;
+        } else if (opt == "--twave-width") {
+            o.tWidthFactor = ParseDouble(opt, v);
+            if (o.tWidthFactor < 0.25 || o.tWidthFactor > 4.0)
+                throw std::invalid_argument("--twave-width: a factor from 0.25 to 4 expected: " + v);
         } else if (opt == "--hum") {
             o.humHz = ParseDouble(opt, v);
         } else if (opt == "--quiescent") {
@@ -187,7 +199,9 @@ std::string CSynthOptions::Usage()
            "  --segment S        segment length, milliseconds or a time text (default: 100)\n"
            "  --seed N           seed of every random value (default: 1)\n"
            "  --compound NAME    compound name (default: \"Compound 1\")\n"
-           "  --twave SHAPE      T wave positive, negative, biphasic or mixed (default: positive)\n"
+           "  --twave SHAPE      T wave positive, negative, biphasic, mixed or none (default: positive)\n"
+           "  --twave-width F    T waves F times as wide as drawn (default: 1)\n"
+           "  --noise UV         noise of every well, microvolts RMS (default: drawn, 2 to 6)\n"
            "  --hum HZ           add mains hum at HZ (50 or 60; default: none)\n"
            "  --irregular N      per compound, the last N beating wells beat irregularly (default: 0)\n"
            "  --quiescent N      per compound, the last N wells do not beat (default: 0)\n"

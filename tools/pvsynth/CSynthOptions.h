@@ -24,6 +24,8 @@ struct CSynthOptions
     std::string compound = "Compound 1";
     enSynthTWave tWave = enSynthTWave::Positive;
     double humHz = 0.0;
+    double noiseRmsV = -1.0; // negative: drawn per well
+    double tWidthFactor = 1.0;
     int quiescentWells = 0;
     int irregularWells = 0;
     bool help = false;

@@ -5,8 +5,9 @@
 #include <vector>
 
 // Shape of the repolarisation (T) wave. Biphasic: a small negative lobe followed by
-// the main positive lobe, whose peak is the T-wave extremum.
-enum class enSynthTWave { Positive, Negative, Biphasic, Mixed };
+// the main positive lobe, whose peak is the T-wave extremum. None: no T wave at all
+// (a flat trace after the Na spike), for checking that no QT is reported.
+enum class enSynthTWave { Positive, Negative, Biphasic, Mixed, None };
 
 enum class enSynthRhythm { Regular, Irregular, Quiescent };
 
@@ -20,9 +21,11 @@ struct CSynthSettings
     int64_t recordingTimeUs = 10'000'000; // length of one recording (one per dose)
     std::vector<uint64_t> dosesPm;        // ascending, the control (0 pM) first
     enSynthTWave tWave = enSynthTWave::Positive;
-    double humHz = 0.0;     // mains frequency, 0 for no hum
-    int quiescentWells = 0; // the last wells of the list beat not at all
-    int irregularWells = 0; // the wells before them beat irregularly
+    double humHz = 0.0;        // mains frequency, 0 for no hum
+    int quiescentWells = 0;    // the last wells of the list beat not at all
+    int irregularWells = 0;    // the wells before them beat irregularly
+    double noiseRmsV = -1.0;   // noise of every well; negative: drawn per well (a few uV)
+    double tWidthFactor = 1.0; // scales the drawn T-wave width (2: twice as wide)
 
     int64_t SampleCount() const { return tickUs > 0 ? recordingTimeUs / tickUs : 0; }
 };

@@ -56,6 +56,11 @@ CSynthWellParams CSynthWellParams::Draw(CSynthRandom& rng, const CSynthWellPlan&
     const double humAmplitude = rng.Uniform(1e-6, 5e-6);
     const double shapeDraw = rng.Uniform();
 
+    // Fixed noise and a wider T wave override what was drawn; the draws above are
+    // still taken, so everything else stays as without these settings.
+    if (settings.noiseRmsV >= 0.0)
+        p.noiseRmsV = settings.noiseRmsV;
+    p.tHalfWidthFraction *= settings.tWidthFactor;
     if (settings.humHz > 0.0) {
         p.hum[0] = {humAmplitude, settings.humHz};
         p.hum[1] = {0.3 * humAmplitude, 3.0 * settings.humHz};
@@ -120,7 +125,9 @@ CSynthWell::CDoseModel CSynthWell::MakeDose(size_t dose, const CSynthCompound& c
     t.fpdUs = std::llround(p.fpdUs * fpdFactor);
     // The T wave flattens and widens as repolarisation is prolonged.
     const double tSize = p.tAmplitudeV * std::pow(fpdFactor, -1.5);
-    t.tWaveExtremumV = p.tWave == enSynthTWave::Negative ? -tSize : tSize;
+    t.tWaveExtremumV = p.tWave == enSynthTWave::None       ? 0.0
+                       : p.tWave == enSynthTWave::Negative ? -tSize
+                                                           : tSize;
     t.tHalfWidthUs = std::llround(p.tHalfWidthFraction * static_cast<double>(t.fpdUs));
 
     // One beat, from the top of the Na fall to the end of the T wave.

@@ -69,6 +69,8 @@ const char* TWaveName(enSynthTWave t)
         return "biphasic";
     case enSynthTWave::Mixed:
         return "mixed";
+    case enSynthTWave::None:
+        return "none";
     default:
         return "positive";
     }

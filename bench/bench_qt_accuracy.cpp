@@ -1,0 +1,464 @@
+// Accuracy of the two QT searches against the generator's ground truth.
+//
+// For every condition (T-wave shape, sampling rate, noise level) it generates
+// plates of 6 wells x 4 doses x 3 seeds with the pvsynth signal model, digitises
+// them as the recording system does (16 bit), runs the engine as the controller
+// sets it up (auto-adjusting detector, 50 ms before the Na peak, a 900 ms
+// average), and measures every average with FPfast, with the slope-run search
+// (FPmax) and with the peak fit (CFPmaxFit, search ending before the next beat).
+// Prints per condition and method how many QTs were found, the mean and largest
+// error against the truth, the bias, and the Na amplitude error; then the cost of
+// the measurements on the pvsynth --big plate (96 wells, 8 doses).
+//
+// Usage: bench_qt_accuracy [--quick] [--cases]   (--quick: one seed, fewer conditions;
+// --cases: list every error of the peak fit above 2 ms and every false QT)
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CFPmaxFit.h"
+#include "CMyotrace.h"
+#include "CNotifyResult.h"
+#include "CPropRecording.h"
+#include "CSynthPlate.h"
+#include "CSynthQuantizer.h"
+
+namespace {
+
+constexpr int64_t kPrePeak = 50000;
+constexpr int64_t kAverage = 900000; // unless a condition says otherwise
+constexpr int64_t kSearchBegin = 50000;
+
+bool g_listCases = false; // --cases: list the peak fit's errors above 2 ms and false QTs
+
+struct CCondition
+{
+    const char* shape;
+    enSynthTWave tWave;
+    double widthFactor;
+    int64_t rateHz;
+    double noiseUv;
+    int64_t averageUs;
+};
+
+// One well and dose after the engine pass.
+struct CMeasured
+{
+    CSynthDoseTruth truth;
+    bool averaged = false;
+    std::vector<double> average;
+    std::vector<int64_t> detections;
+    int64_t tick = 0;
+    int64_t searchEnd = 0; // the end of the averaging window, from the Na peak
+    int averagedBeats = 0;
+    std::vector<double> allBeats; // mean of the windows around every detection
+};
+
+struct CCollector
+{
+    std::vector<int> ids;
+    std::vector<std::vector<int64_t>> detections;
+    std::vector<std::vector<double>> averages;
+    std::vector<int> counts;
+
+    size_t Slot(int id) const
+    {
+        return static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+    }
+};
+
+void OnResult(void* user, const CNotifyResult& result)
+{
+    auto* c = static_cast<CCollector*>(user);
+    if (const auto* peak = dynamic_cast<const CResFPfast*>(&result))
+        c->detections[c->Slot(peak->GetChID())].push_back(peak->GetTime());
+    else if (const auto* ave = dynamic_cast<const CResFPAve*>(&result)) {
+        c->averages[c->Slot(ave->GetChID())] = ave->GetData();
+        c->counts[c->Slot(ave->GetChID())] = ave->GetCount();
+    }
+}
+
+// Generates one plate and runs the engine over every dose, as the controller does.
+std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64_t averageUs)
+{
+    std::vector<CSynthWellPlan> specs;
+    for (int w = 0; w < wells; ++w)
+        specs.push_back({w + 1, "A" + std::to_string(w + 1)});
+    const CSynthPlate plate(settings, specs);
+
+    CPropRecording rec;
+    rec.SetDefaults();
+    rec.SetSamplingRate(1000000 / settings.tickUs);
+    rec.SetDataFormat(16);
+    const CSynthQuantizer quantizer{rec.GetADZero(), rec.GetVoltPerADStep(), rec.GetADMax()};
+    const int64_t tick = settings.tickUs;
+
+    CMyotrace engine;
+    CCollector collector;
+    engine.SetDataHandler(&OnResult, &collector);
+    for (const CSynthWellPlan& s : specs)
+        collector.ids.push_back(s.wellID);
+    engine.SetChannels(collector.ids);
+    for (int id : collector.ids) {
+        engine.SetSignal(id, tick, quantizer.adZero, quantizer.voltPerADStep);
+        engine.SetFPfastDetector(id, -10.0, 1000000, 100, 700, 10000);
+        engine.SetFPAverager(id, kPrePeak, averageUs);
+    }
+
+    const int64_t n = settings.SampleCount();
+    const int64_t block = 100000 / tick; // 100 ms segments
+    std::vector<double> volts(static_cast<size_t>(block));
+    std::vector<uint16_t> samples(static_cast<size_t>(block));
+    std::vector<CMeasured> out;
+    std::vector<std::vector<uint16_t>> raw(specs.size(), std::vector<uint16_t>(static_cast<size_t>(n)));
+    for (size_t d = 0; d < settings.dosesPm.size(); ++d) {
+        engine.Reset();
+        collector.detections.assign(specs.size(), {});
+        collector.averages.assign(specs.size(), {});
+        collector.counts.assign(specs.size(), 0);
+        for (int64_t first = 0; first < n; first += block) {
+            const auto count = static_cast<size_t>(std::min(block, n - first));
+            for (size_t w = 0; w < specs.size(); ++w) {
+                plate.Well(w).Render(d, first, count, volts.data());
+                quantizer.Convert(volts.data(), count, samples.data());
+                std::copy(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(count),
+                          raw[w].begin() + first);
+                engine.NewRawData(specs[w].wellID, samples.data(), static_cast<int>(count));
+            }
+        }
+        for (size_t w = 0; w < specs.size(); ++w) {
+            CMeasured m;
+            m.truth = plate.Well(w).Truth(d);
+            m.averaged = !collector.averages[w].empty();
+            m.average = std::move(collector.averages[w]);
+            m.detections = std::move(collector.detections[w]);
+            m.tick = tick;
+            m.averagedBeats = collector.counts[w];
+            const int64_t pre = kPrePeak / tick, len = averageUs / tick;
+            m.searchEnd = averageUs - kPrePeak;
+            m.allBeats.assign(static_cast<size_t>(len), 0.0);
+            int k = 0;
+            for (int64_t t : m.detections) {
+                const int64_t f = t / tick - pre;
+                if (f < 0 || f + len > n)
+                    continue;
+                for (int64_t i = 0; i < len; ++i)
+                    m.allBeats[static_cast<size_t>(i)] += raw[w][static_cast<size_t>(f + i)];
+                ++k;
+            }
+            for (double& x : m.allBeats)
+                x = k > 0 ? (x / k - quantizer.adZero) * quantizer.voltPerADStep : 0.0;
+            out.push_back(std::move(m));
+        }
+    }
+    return out;
+}
+
+struct CTally
+{
+    int cases = 0; // well-doses that have a T wave (or, flat: that were averaged)
+    int found = 0;
+    int wrongType = 0;
+    int over2ms = 0;
+    double sumAbs = 0.0;
+    double sumErr = 0.0;
+    double maxAbs = 0.0;
+
+    void Add(bool tWave, const CFPmax& r, const CSynthDoseTruth& t)
+    {
+        ++cases;
+        if (!r.found)
+            return;
+        ++found;
+        if (!tWave)
+            return;
+        const int want = t.tWaveExtremumV < 0.0 ? 2 : 1;
+        if (r.type != want)
+            ++wrongType;
+        const double err = static_cast<double>(r.time - t.fpdUs) / 1000.0;
+        sumAbs += std::abs(err);
+        sumErr += err;
+        maxAbs = std::max(maxAbs, std::abs(err));
+        if (std::abs(err) > 2.0)
+            ++over2ms;
+    }
+
+    void Merge(const CTally& o)
+    {
+        cases += o.cases;
+        found += o.found;
+        wrongType += o.wrongType;
+        over2ms += o.over2ms;
+        sumAbs += o.sumAbs;
+        sumErr += o.sumErr;
+        maxAbs = std::max(maxAbs, o.maxAbs);
+    }
+
+    std::string Text(bool tWave) const
+    {
+        char buf[160];
+        if (!tWave) {
+            std::snprintf(buf, sizeof buf, "%d/%d false", found, cases);
+        } else if (found == 0) {
+            std::snprintf(buf, sizeof buf, "%d/%d | - | -", found, cases);
+        } else {
+            std::snprintf(buf, sizeof buf, "%d/%d | %.2f / %.2f ms, %+.2f | %d", found, cases, sumAbs / found,
+                          maxAbs, sumErr / found, over2ms + wrongType);
+        }
+        return buf;
+    }
+};
+
+struct CNaTally
+{
+    int count = 0;
+    double sumRel = 0.0;
+    double maxRel = 0.0;
+};
+
+// Besides the two methods on the engine's average: the peak fit on an average
+// of every detected beat, and how many of the detected beats the engine's
+// average holds.
+struct CExtra
+{
+    CTally fitAllBeats;
+    long detected = 0;
+    long averagedBeats = 0;
+};
+
+void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExtra& extra, CNaTally& na,
+                  int& averaged, int& total)
+{
+    const bool tWave = c.tWave != enSynthTWave::None;
+    const CFPmaxFit fitter;
+    CFPCalculator calc;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        CSynthSettings s;
+        s.seed = static_cast<uint64_t>(seed);
+        s.tickUs = 1000000 / c.rateHz;
+        s.recordingTimeUs = 10'000'000;
+        s.dosesPm = {0, 1000, 100000, 1000000};
+        s.tWave = c.tWave;
+        s.noiseRmsV = c.noiseUv * 1e-6;
+        s.tWidthFactor = c.widthFactor;
+        for (const CMeasured& m : RunPlate(s, 6, c.averageUs)) {
+            ++total;
+            if (!m.averaged)
+                continue;
+            ++averaged;
+            const CFPfast fast = calc.FPfast(m.average, m.tick, kPrePeak, SlopeRange10to90);
+            if (fast.detected && m.truth.naAmplitudeV > 0.0) {
+                const double rel = std::abs((fast.maxAmp - fast.minAmp) / m.truth.naAmplitudeV - 1.0);
+                ++na.count;
+                na.sumRel += rel;
+                na.maxRel = std::max(na.maxRel, rel);
+            }
+            old.Add(tWave, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd), m.truth);
+            const CFPmaxFitResult r = fitter.Measure(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
+                                                     CFPmaxFit::NextBeat(m.detections));
+            fit.Add(tWave, r.extremum, m.truth);
+            extra.fitAllBeats.Add(tWave,
+                                  fitter
+                                      .Measure(m.allBeats, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
+                                               CFPmaxFit::NextBeat(m.detections))
+                                      .extremum,
+                                  m.truth);
+            extra.detected += static_cast<long>(m.detections.size());
+            extra.averagedBeats += m.averagedBeats;
+            if (g_listCases && r.extremum.found &&
+                (!tWave || std::abs(r.extremum.time - m.truth.fpdUs) > 2000))
+                std::printf(
+                    "    seed %d, %s: QT %.2f ms, truth %.2f ms, amplitude %.1f uV, SNR %.1f, width %.0f ms, "
+                    "%zu beats, search end %.0f ms\n",
+                    seed, tWave ? "error" : "flat", r.extremum.time / 1000.0, m.truth.fpdUs / 1000.0,
+                    r.amplitude * 1e6, r.snr, r.width / 1000.0, m.detections.size(), r.searchEnd / 1000.0);
+        }
+    }
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The pvsynth --big plate (8 compounds of 12 wells, 8 doses, 10 s at 10 kHz):
+// both methods against the truth, and the cost of the measurements.
+void BigPlate()
+{
+    std::vector<CMeasured> all;
+    for (int compound = 0; compound < 8; ++compound) {
+        CSynthSettings s;
+        s.seed = 1;
+        s.compoundIndex = compound;
+        s.tickUs = 100;
+        s.recordingTimeUs = 10'000'000;
+        s.dosesPm = {0, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        std::vector<CMeasured> plate = RunPlate(s, 12, kAverage);
+        all.insert(all.end(), std::make_move_iterator(plate.begin()), std::make_move_iterator(plate.end()));
+    }
+    CTally old, fit;
+    CFPCalculator calc;
+    const CFPmaxFit fitter;
+    int averaged = 0;
+    for (const CMeasured& m : all) {
+        if (!m.averaged)
+            continue;
+        ++averaged;
+        old.Add(true, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd), m.truth);
+        const CFPmaxFitResult r = fitter.Measure(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
+                                                 CFPmaxFit::NextBeat(m.detections));
+        fit.Add(true, r.extremum, m.truth);
+        if (g_listCases && (!r.extremum.found || std::abs(r.extremum.time - m.truth.fpdUs) > 2000))
+            std::printf("    big plate: QT %s %.2f ms, truth %.2f ms (T %.1f uV, half width %.0f ms), "
+                        "amplitude %.1f uV, "
+                        "SNR %.1f, width %.0f ms, %zu beats (period %.0f ms), search end %.0f ms\n",
+                        r.extremum.found ? "" : "not found,", r.extremum.time / 1000.0,
+                        m.truth.fpdUs / 1000.0, m.truth.tWaveExtremumV * 1e6, m.truth.tHalfWidthUs / 1000.0,
+                        r.amplitude * 1e6, r.snr, r.width / 1000.0, m.detections.size(),
+                        m.truth.beatPeriodUs / 1000.0, r.searchEnd / 1000.0);
+    }
+    std::printf("\npvsynth --big plate (%zu well-doses, %d averaged; mixed noise 2-6 uV, 900 ms average):\n",
+                all.size(), averaged);
+    std::printf("| method | found | mean / max error, bias | above 2 ms |\n|---|---|---|---|\n");
+    std::printf("| FPmax (slope runs) | %s |\n| peak fit | %s |\n", old.Text(true).c_str(),
+                fit.Text(true).c_str());
+
+    // Cost: the Detect step's measurements per average, best of 5 rounds.
+    double tOld = 1e9, tFit = 1e9;
+    long guard = 0;
+    for (int round = 0; round < 5; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        for (const CMeasured& m : all) {
+            if (!m.averaged)
+                continue;
+            guard += calc.FPfast(m.average, m.tick, kPrePeak, SlopeRange10to90).detected;
+            guard += calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd).found;
+        }
+        tOld = std::min(tOld, Seconds(start));
+        start = std::chrono::steady_clock::now();
+        for (const CMeasured& m : all) {
+            if (!m.averaged)
+                continue;
+            guard += calc.FPfast(m.average, m.tick, kPrePeak, SlopeRange10to90).detected;
+            guard += fitter
+                         .Measure(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
+                                  CFPmaxFit::NextBeat(m.detections))
+                         .extremum.found;
+        }
+        tFit = std::min(tFit, Seconds(start));
+    }
+    std::printf("\nDetect step measurements on the big plate (best of 5, %ld):\n", guard);
+    std::printf("  FPfast + FPmax:     %.1f ms\n  FPfast + peak fit:  %.1f ms\n  ratio: %.2f\n", tOld * 1e3,
+                tFit * 1e3, tFit / tOld);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool quick = false;
+    for (int i = 1; i < argc; ++i) {
+        quick = quick || std::strcmp(argv[i], "--quick") == 0;
+        g_listCases = g_listCases || std::strcmp(argv[i], "--cases") == 0;
+    }
+    const int seeds = quick ? 1 : 3;
+    std::vector<CCondition> conditions;
+    const double noises[] = {0.0, 2.0, 5.0, 10.0, 20.0};
+    struct CShape
+    {
+        const char* name;
+        enSynthTWave tWave;
+        double width;
+    };
+    const CShape shapes[] = {{"positive", enSynthTWave::Positive, 1.0},
+                             {"negative", enSynthTWave::Negative, 1.0},
+                             {"broad (2x)", enSynthTWave::Positive, 2.0},
+                             {"biphasic", enSynthTWave::Biphasic, 1.0},
+                             {"none (flat)", enSynthTWave::None, 1.0}};
+    for (const CShape& shape : shapes)
+        for (int64_t rate : {10000, 20000})
+            for (double noise : noises)
+                if (!quick || noise == 0.0 || noise == 10.0 || noise == 20.0)
+                    conditions.push_back({shape.name, shape.tWave, shape.width, rate, noise, kAverage});
+    // Broad T waves reach past the end of a 900 ms average; the same plates averaged over 1.2 s.
+    for (int64_t rate : {10000, 20000})
+        for (double noise : noises)
+            if (!quick || noise == 0.0 || noise == 10.0 || noise == 20.0)
+                conditions.push_back(
+                    {"broad (2x), 1.2 s average", enSynthTWave::Positive, 2.0, rate, noise, 1200000});
+
+    std::printf(
+        "Plates of 6 wells x 4 doses x %d seed(s) per row; 900 ms average (unless the row says otherwise), "
+        "50 ms before the Na peak.\n",
+        seeds);
+    std::printf(
+        "found: QTs found / averaged well-doses; error: QT - truth; \"> 2 ms\": errors above 2 ms plus "
+        "wrong polarity.\n\n");
+    std::printf(
+        "| T wave | rate | noise (uV RMS) | FPmax found | mean / max error, bias | > 2 ms | peak fit found "
+        "| mean / max error, bias | > 2 ms |\n|---|---|---|---|---|---|---|---|---|\n");
+    CNaTally na;
+    int flatFalseOld = 0, flatFalseFit = 0, flatCases = 0;
+    int withT = 0, withTFound = 0, over2 = 0;
+    double worst = 0.0, worstMean = 0.0;
+    int notAveraged = 0;
+    CTally allFit, allFitAllBeats, upTo10Fit;
+    CExtra extra;
+    for (const CCondition& c : conditions) {
+        CTally old, fit;
+        CExtra conditionExtra;
+        int averaged = 0, total = 0;
+        RunCondition(c, seeds, old, fit, conditionExtra, na, averaged, total);
+        extra.detected += conditionExtra.detected;
+        extra.averagedBeats += conditionExtra.averagedBeats;
+        notAveraged += total - averaged;
+        const bool tWave = c.tWave != enSynthTWave::None;
+        if (tWave) {
+            std::printf("| %s | %lld kHz | %g | %s | %s |\n", c.shape,
+                        static_cast<long long>(c.rateHz / 1000), c.noiseUv, old.Text(true).c_str(),
+                        fit.Text(true).c_str());
+            allFit.Merge(fit);
+            allFitAllBeats.Merge(conditionExtra.fitAllBeats);
+            if (c.noiseUv <= 10.0 && c.widthFactor == 1.0)
+                upTo10Fit.Merge(fit);
+            withT += fit.cases;
+            withTFound += fit.found;
+            over2 += fit.over2ms + fit.wrongType;
+            worst = std::max(worst, fit.maxAbs);
+            if (fit.found > 0)
+                worstMean = std::max(worstMean, fit.sumAbs / fit.found);
+        } else {
+            std::printf("| %s | %lld kHz | %g | %s | | | %s | | |\n", c.shape,
+                        static_cast<long long>(c.rateHz / 1000), c.noiseUv, old.Text(false).c_str(),
+                        fit.Text(false).c_str());
+            flatFalseOld += old.found;
+            flatFalseFit += fit.found;
+            flatCases += fit.cases;
+        }
+        std::fflush(stdout);
+    }
+    std::printf(
+        "\nPeak fit over all conditions with a T wave: found %d/%d (%.2f %%), mean error %.2f ms, worst "
+        "mean of a row %.2f ms, largest error %.2f ms, %d above 2 ms or wrong polarity.\n",
+        withTFound, withT, 100.0 * withTFound / std::max(1, withT), allFit.sumAbs / std::max(1, allFit.found),
+        worstMean, worst, over2);
+    std::printf(
+        "Peak fit, normal width and noise up to 10 uV: %s (found | mean / max error, bias | > 2 ms).\n",
+        upTo10Fit.Text(true).c_str());
+    std::printf("Peak fit on an average of every detected beat instead of the engine's: %s; the engine's "
+                "averages hold %ld of %ld detected beats.\n",
+                allFitAllBeats.Text(true).c_str(), extra.averagedBeats, extra.detected);
+    std::printf("Flat traces: a QT reported on %d/%d (peak fit), %d/%d (FPmax).\n", flatFalseFit, flatCases,
+                flatFalseOld, flatCases);
+    std::printf(
+        "Na amplitude (FPfast on the average): mean error %.2f %%, largest %.2f %% over %d well-doses.\n",
+        100.0 * na.sumRel / std::max(1, na.count), 100.0 * na.maxRel, na.count);
+    std::printf("Well-doses without an average (no beat detected): %d.\n", notAveraged);
+    BigPlate();
+    return 0;
+}

@@ -1,0 +1,165 @@
+#include "CPlateSave.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "CExcPvReader.h"
+#include "CPath.h"
+#include "CSafeFile.h"
+
+namespace {
+
+constexpr auto kLockPoll = std::chrono::milliseconds(20);
+
+bool Exists(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Renames without replacing an existing file: a backup is never overwritten.
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link refuses an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+std::string Cause()
+{
+    return std::strerror(errno != 0 ? errno : EIO);
+}
+
+} // namespace
+
+CFileLock::~CFileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the lock
+}
+
+bool CFileLock::Acquire(const std::string& path, std::chrono::milliseconds wait, std::string& error,
+                        bool shared)
+{
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        error = "Could not lock " + path + ": " + Cause();
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(m_fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            // No locks on this file system: the saves still never replace a file.
+            if (errno == ENOLCK || errno == EOPNOTSUPP)
+                return true;
+            error = "Could not lock " + path + ": " + Cause();
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            m_Busy = true;
+            error = "The plate is being saved by another run: " + path;
+            return false;
+        }
+        std::this_thread::sleep_for(kLockPoll);
+    }
+}
+
+std::string CPlateSave::MakeBackupTitle(const std::string& directory, const std::string& title)
+{
+    std::string candidate = title;
+    while (Exists(directory + candidate + ".pvr") || Exists(directory + candidate + ".pvs")) {
+        const size_t n = candidate.size();
+        int digits = 0;
+        if (n >= 4) {
+            while (digits < 4 && std::isdigit(static_cast<unsigned char>(candidate[n - 4 + digits])))
+                ++digits;
+        }
+        char buffer[16];
+        if (n >= 9 && candidate.compare(n - 8, 4, "_old") == 0 && digits == 4) {
+            std::snprintf(buffer, sizeof buffer, "%04d", std::stoi(candidate.substr(n - 4)) + 1);
+            candidate = candidate.substr(0, n - 4) + buffer;
+        } else {
+            std::snprintf(buffer, sizeof buffer, "%04d", 1);
+            candidate += std::string("_old") + buffer;
+        }
+    }
+    return candidate;
+}
+
+std::string CPlateSave::Save(const std::string& rawDataPath, const Writer& writeResults,
+                             const Writer& writeSettings, std::chrono::milliseconds lockWait)
+{
+    const CPath split(rawDataPath, false, false);
+    const std::string folder = split.GetDriveDirectory();
+    const std::string title = split.GetFileTitle();
+    const std::string targets[2] = {folder + title + ".pvr", folder + title + ".pvs"};
+    const std::string extensions[2] = {".pvr", ".pvs"};
+
+    CFileLock lock;
+    std::string error;
+    if (!lock.Acquire(rawDataPath, lockWait, error))
+        return error;
+
+    CSafeFile files[2];
+    try {
+        writeResults(files[0], targets[0]);
+        writeSettings(files[1], targets[1]);
+    } catch (const CExcPvReader& e) {
+        return e.GetMsg();
+    }
+
+    // Undoes the renames done so far, newest first.
+    struct Move
+    {
+        std::string from;
+        std::string to;
+    };
+    std::vector<Move> moved;
+    bool committed[2] = {false, false};
+    auto rollBack = [&] {
+        for (int i = 0; i < 2; ++i) {
+            if (committed[i])
+                ::unlink(targets[i].c_str());
+        }
+        for (auto m = moved.rbegin(); m != moved.rend(); ++m)
+            ::rename(m->to.c_str(), m->from.c_str());
+    };
+
+    if (Exists(targets[0]) || Exists(targets[1])) {
+        const std::string backup = folder + MakeBackupTitle(folder, title);
+        for (int i = 0; i < 2; ++i) {
+            if (!Exists(targets[i]))
+                continue;
+            if (!RenameNoReplace(targets[i], backup + extensions[i])) {
+                error = "Could not keep " + targets[i] + " as " + backup + extensions[i] + ": " + Cause();
+                rollBack();
+                return error;
+            }
+            moved.push_back({targets[i], backup + extensions[i]});
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!files[i].Commit(error)) {
+            rollBack();
+            return error;
+        }
+        committed[i] = true;
+    }
+    return {};
+}

@@ -1,0 +1,244 @@
+// The peak-fit T-wave search against generated wells with a known truth, and
+// on hand-made averages whose extremum is known by construction.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "CFPmaxFit.h"
+#include "CSynthPlate.h"
+
+namespace {
+
+constexpr int64_t kPre = 50000;     // averaging window: 50 ms before the Na peak
+constexpr int64_t kWindow = 900000; // ... 900 ms in all
+constexpr int64_t kEnd = kWindow - kPre;
+
+// A raised-cosine lobe of height 1 at 0 and half width w (zero outside).
+double Lobe(double x, double w)
+{
+    return std::abs(x) >= w ? 0.0 : 0.5 * (1.0 + std::cos(std::numbers::pi * x / w));
+}
+
+// One generated well and dose, averaged over every beat of the truth whose
+// window lies inside the recording (a plain mean, independent of the engine).
+struct CAveraged
+{
+    CSynthDoseTruth truth;
+    std::vector<double> average;
+    int64_t tick = 0;
+};
+
+std::vector<CAveraged> Generate(enSynthTWave tWave, double widthFactor, int64_t rateHz, double noiseUv,
+                                uint64_t seed)
+{
+    CSynthSettings s;
+    s.seed = seed;
+    s.tickUs = 1000000 / rateHz;
+    s.recordingTimeUs = 10'000'000;
+    s.dosesPm = {0, 1000000};
+    s.tWave = tWave;
+    s.noiseRmsV = noiseUv * 1e-6;
+    s.tWidthFactor = widthFactor;
+    const CSynthPlate plate(s, {{1, "A1"}, {2, "A2"}, {3, "A3"}});
+    const int64_t n = s.SampleCount();
+    const int64_t pre = kPre / s.tickUs;
+    const int64_t len = kWindow / s.tickUs;
+    std::vector<CAveraged> out;
+    std::vector<double> volts(static_cast<size_t>(n));
+    for (size_t w = 0; w < plate.WellCount(); ++w) {
+        for (size_t d = 0; d < s.dosesPm.size(); ++d) {
+            plate.Well(w).Render(d, 0, volts.size(), volts.data());
+            CAveraged a;
+            a.truth = plate.Well(w).Truth(d);
+            a.tick = s.tickUs;
+            a.average.assign(static_cast<size_t>(len), 0.0);
+            int count = 0;
+            for (int64_t t : a.truth.beatTimesUs) {
+                const int64_t first = t / s.tickUs - pre;
+                if (first < 0 || first + len > n)
+                    continue;
+                for (int64_t i = 0; i < len; ++i)
+                    a.average[static_cast<size_t>(i)] += volts[static_cast<size_t>(first + i)];
+                ++count;
+            }
+            if (count == 0)
+                continue;
+            for (double& v : a.average)
+                v /= count;
+            out.push_back(std::move(a));
+        }
+    }
+    return out;
+}
+
+struct CCondition
+{
+    const char* name;
+    enSynthTWave tWave;
+    double widthFactor;
+    int64_t rateHz;
+    double noiseUv;
+    double maxErrorMs; // bound on |QT - truth| for every well-dose
+};
+
+void PrintTo(const CCondition& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FPmaxFitGenerated : public ::testing::TestWithParam<CCondition>
+{
+};
+
+TEST_P(FPmaxFitGenerated, FindsTheTWaveWithinTheBound)
+{
+    const CCondition& c = GetParam();
+    const CFPmaxFit fit;
+    int cases = 0;
+    for (uint64_t seed : {11u, 12u}) {
+        for (const CAveraged& a : Generate(c.tWave, c.widthFactor, c.rateHz, c.noiseUv, seed)) {
+            ++cases;
+            const CFPmaxFitResult r =
+                fit.Measure(a.average, a.tick, kPre, 50000, kEnd, CFPmaxFit::NextBeat(a.truth.beatTimesUs));
+            const std::string where =
+                "seed " + std::to_string(seed) + ", FPD " + std::to_string(a.truth.fpdUs);
+            ASSERT_TRUE(r.extremum.found) << where << ", SNR " << r.snr;
+            EXPECT_EQ(r.extremum.type, a.truth.tWaveExtremumV < 0.0 ? 2 : 1) << where;
+            EXPECT_LE(std::abs(static_cast<double>(r.extremum.time - a.truth.fpdUs)), c.maxErrorMs * 1000.0)
+                << where << ", found " << r.extremum.time;
+            EXPECT_GT(r.snr, fit.Settings().minSnr) << where;
+            EXPECT_EQ(r.amplitude > 0.0, a.truth.tWaveExtremumV > 0.0) << where;
+        }
+    }
+    EXPECT_EQ(cases, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, FPmaxFitGenerated,
+    ::testing::Values(CCondition{"positive_10kHz_0uV", enSynthTWave::Positive, 1.0, 10000, 0.0, 2.0},
+                      CCondition{"positive_10kHz_5uV", enSynthTWave::Positive, 1.0, 10000, 5.0, 2.0},
+                      CCondition{"positive_20kHz_10uV", enSynthTWave::Positive, 1.0, 20000, 10.0, 2.0},
+                      CCondition{"negative_10kHz_5uV", enSynthTWave::Negative, 1.0, 10000, 5.0, 2.0},
+                      CCondition{"negative_20kHz_20uV", enSynthTWave::Negative, 1.0, 20000, 20.0, 3.0},
+                      CCondition{"biphasic_10kHz_5uV", enSynthTWave::Biphasic, 1.0, 10000, 5.0, 2.0},
+                      CCondition{"broad_10kHz_5uV", enSynthTWave::Positive, 2.0, 10000, 5.0, 5.0},
+                      CCondition{"positive_10kHz_20uV", enSynthTWave::Positive, 1.0, 10000, 20.0, 4.0}),
+    [](const ::testing::TestParamInfo<CCondition>& info) { return std::string(info.param.name); });
+
+// Without a T wave nothing is reported, whatever the noise and rate.
+TEST(FPmaxFit, FlatTracesReportNoQT)
+{
+    const CFPmaxFit fit;
+    for (int64_t rate : {10000, 20000}) {
+        for (double noise : {0.0, 5.0, 20.0}) {
+            for (const CAveraged& a : Generate(enSynthTWave::None, 1.0, rate, noise, 21)) {
+                const CFPmaxFitResult r = fit.Measure(a.average, a.tick, kPre, 50000, kEnd,
+                                                      CFPmaxFit::NextBeat(a.truth.beatTimesUs));
+                EXPECT_FALSE(r.extremum.found)
+                    << rate << " Hz, " << noise << " uV: found at " << r.extremum.time << ", SNR " << r.snr
+                    << ", amplitude " << r.amplitude;
+                EXPECT_EQ(r.extremum.type, 0);
+            }
+        }
+    }
+}
+
+// A hand-made average at 10 kHz: Na spike at 50 ms (index 500), a T wave of
+// 40 uV at 300 ms, and, 500 ms after the Na peak, the next beat with a larger
+// T wave at 800 ms (the window is longer than the beat interval).
+std::vector<double> TwoBeats()
+{
+    std::vector<double> v(9000, 0.0);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double t = static_cast<double>(i) * 100.0 - 50000.0;
+        v[i] = 40e-6 * Lobe(t - 300000.0, 60000.0) + 90e-6 * Lobe(t - 800000.0, 60000.0);
+        if (t >= -400.0 && t <= 0.0)
+            v[i] -= 1e-3 * (t + 400.0) / 400.0;
+        if (t >= 499600.0 && t <= 500000.0)
+            v[i] -= 1e-3 * (t - 499600.0) / 400.0;
+    }
+    return v;
+}
+
+TEST(FPmaxFit, SearchEndsBeforeTheNextBeat)
+{
+    const CFPmaxFit fit;
+    const std::vector<double> v = TwoBeats();
+    // Without the beat interval the next beat's larger T wave wins.
+    const CFPmaxFitResult blind = fit.Measure(v, 100, kPre, 50000, kEnd, 0);
+    ASSERT_TRUE(blind.extremum.found);
+    EXPECT_NEAR(static_cast<double>(blind.extremum.time), 800000.0, 100.0);
+    // With the next beat 500 ms after the Na peak: the beat's own T wave.
+    const CFPmaxFitResult r = fit.Measure(v, 100, kPre, 50000, kEnd, 500000);
+    ASSERT_TRUE(r.extremum.found);
+    EXPECT_EQ(r.extremum.type, 1);
+    EXPECT_NEAR(static_cast<double>(r.extremum.time), 300000.0, 100.0);
+    EXPECT_EQ(r.searchEnd, 460000); // 40 ms kept clear before the next Na spike
+    EXPECT_NEAR(r.amplitude, 40e-6, 4e-6);
+}
+
+TEST(FPmaxFit, NoiseFreeExtremumLiesOnTheTruthForEitherSignAndRate)
+{
+    const CFPmaxFit fit;
+    for (int64_t dt : {50, 100}) {
+        for (double sign : {1.0, -1.0}) {
+            std::vector<double> v(static_cast<size_t>(kWindow / dt), 0.0);
+            for (size_t i = 0; i < v.size(); ++i) {
+                const double t = static_cast<double>(static_cast<int64_t>(i) * dt - kPre);
+                // Extremum between two samples, on a tilted baseline.
+                v[i] = sign * 30e-6 * Lobe(t - 412345.0, 80000.0) + 5e-6 * t / 1e6;
+            }
+            const CFPmaxFitResult r = fit.Measure(v, dt, kPre, 50000, kEnd, 1200000);
+            ASSERT_TRUE(r.extremum.found) << dt << " " << sign;
+            EXPECT_EQ(r.extremum.type, sign > 0 ? 1 : 2);
+            EXPECT_NEAR(static_cast<double>(r.extremum.time), 412345.0, 150.0) << dt << " " << sign;
+            EXPECT_NEAR(r.width, 80000.0, 2000.0);
+        }
+    }
+}
+
+TEST(FPmaxFit, DegenerateInputsFindNothing)
+{
+    const CFPmaxFit fit;
+    const std::vector<double> v = TwoBeats();
+    EXPECT_FALSE(fit.Measure({}, 100, kPre, 50000, kEnd, 0).extremum.found);
+    EXPECT_FALSE(fit.Measure(v, 0, kPre, 50000, kEnd, 0).extremum.found);
+    std::vector<double> broken = v;
+    broken[4000] = std::nan("");
+    EXPECT_FALSE(fit.Measure(broken, 100, kPre, 50000, kEnd, 500000).extremum.found);
+    broken[4000] = HUGE_VAL;
+    EXPECT_FALSE(fit.Measure(broken, 100, kPre, 50000, kEnd, 500000).extremum.found);
+    // Times from a damaged settings file: no overflow, no QT from nonsense.
+    const int64_t huge = std::numeric_limits<int64_t>::max();
+    EXPECT_FALSE(fit.Measure(v, huge, kPre, 50000, kEnd, 0).extremum.found);
+    EXPECT_FALSE(fit.Measure(v, 100, huge, 50000, kEnd, 0).extremum.found);
+    EXPECT_FALSE(fit.Measure(v, 100, -huge, -huge, huge, huge).extremum.found);
+    // Limits far outside the average only clip the window to it.
+    const CFPmaxFitResult wide = fit.Measure(v, 100, kPre, -huge, huge, 500000);
+    ASSERT_TRUE(wide.extremum.found);
+    EXPECT_NEAR(static_cast<double>(wide.extremum.time), 300000.0, 100.0);
+    // A window shorter than a T wave, or one that the next beat closes at once.
+    EXPECT_FALSE(fit.Measure(v, 100, kPre, 290000, 310000, 0).extremum.found);
+    EXPECT_FALSE(fit.Measure(v, 100, kPre, 50000, kEnd, 60000).extremum.found);
+    // Narrow bumps are noise, not T waves, however large.
+    std::vector<double> spiky(9000, 0.0);
+    for (size_t i = 3000; i < 3050; ++i)
+        spiky[i] = 50e-6;
+    EXPECT_FALSE(fit.Measure(spiky, 100, kPre, 50000, kEnd, 0).extremum.found);
+}
+
+TEST(FPmaxFit, NextBeatIsTheShortestPlausibleInterval)
+{
+    EXPECT_EQ(CFPmaxFit::NextBeat({}), 0);
+    EXPECT_EQ(CFPmaxFit::NextBeat({5000}), 0);
+    EXPECT_EQ(CFPmaxFit::NextBeat({0, 1000000, 1900000, 2950000}), 900000);
+    // A double detection 100 ms after a beat is not a beat interval.
+    EXPECT_EQ(CFPmaxFit::NextBeat({0, 1000000, 2000000, 2100000, 3100000}), 1000000);
+}
+
+} // namespace
