@@ -85,6 +85,23 @@ bool AnyWellAnalysed(const CResults& results)
     return false;
 }
 
+// Responses are normalised to the control dose (recording 0): a raw data file
+// without it gives averages but not one response.
+bool AnyResponseNormalised(const CResults& results)
+{
+    for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r) {
+        for (int id : results.GetWellIDs(TaskSeries, r)) {
+            const CResultsWell* well = results.GetWellResults(TaskSeries, r, id);
+            if (!well)
+                continue;
+            for (enResponseType type : GetResponseTypes())
+                if (well->ResultsExist(type, ValueNormalized))
+                    return true;
+        }
+    }
+    return false;
+}
+
 // Mean, sample SD and count of a list of per-well values.
 CDoseSummary::Value Summarise(const std::vector<double>& values)
 {
@@ -176,10 +193,20 @@ bool CBatchJob::RunSteps()
         return false;
     // Results without a single average would replace good ones with empty
     // ones; a run that analysed nothing is a failure.
-    bool anyWell = false; // read in place: the results hold megabytes of averages
-    control.ReadResults([&anyWell](const CResults& analysed) { anyWell = AnyWellAnalysed(analysed); });
+    // Read in place: the results hold megabytes of averages.
+    bool anyWell = false;
+    bool anyNormalised = false;
+    control.ReadResults([&](const CResults& analysed) {
+        anyWell = AnyWellAnalysed(analysed);
+        anyNormalised = AnyResponseNormalised(analysed);
+    });
     if (!anyWell) {
         m_Messages.push_back("No well could be analysed; the results were not saved.");
+        return false;
+    }
+    if (!anyNormalised) {
+        m_Messages.push_back(
+            "No response could be normalised to the control dose; the results were not saved.");
         return false;
     }
 

@@ -307,6 +307,106 @@ TEST_F(BatchSafety, RunsThatAnalyseNothingFailAndKeepTheResults)
     }
 }
 
+namespace {
+
+// The number after "=" of the fixed-width header field at `offset`.
+long long FieldNumber(const std::string& bytes, std::size_t offset, std::size_t width)
+{
+    const std::string field = bytes.substr(offset, width);
+    return std::stoll(field.substr(field.find('=') + 1));
+}
+
+// Rewrites the "Recording" field (50 bytes at +50) of each recording header in
+// file order: key, "=", the number, NULs, then CR LF.
+void SetRecordingNumbers(const std::string& path, const std::vector<std::string>& numbers)
+{
+    std::string bytes = ReadAll(path);
+    long long header = FieldNumber(bytes, 50, 50); // FPosFirstRecordingHdr
+    for (const std::string& number : numbers) {
+        ASSERT_GE(header, 0) << "fewer recordings than numbers";
+        ASSERT_EQ(bytes.compare(static_cast<std::size_t>(header), 8, "TaskName"), 0);
+        std::string field = "Recording=" + number;
+        field.resize(48, '\0');
+        bytes.replace(static_cast<std::size_t>(header) + 50, 50, field + "\r\n");
+        header = FieldNumber(bytes, static_cast<std::size_t>(header) + 250, 50); // FPosNextRecordingHdr
+    }
+    ASSERT_EQ(header, -1) << "more recordings than numbers";
+    WriteAll(path, bytes);
+}
+
+} // namespace
+
+// Raw data whose recording numbers do not name the doses of the settings. The
+// analysis takes recording i of the series for dose i and skips a dose without
+// one; when no dose is left, or the control dose is missing so that no response
+// can be normalised, the run fails and the previous results stay.
+TEST_F(BatchSafety, RecordingNumbersThatMissTheDosesKeepTheResults)
+{
+    const std::string original = ReadAll(m_Raw);
+    const std::string none = "No well could be analysed; the results were not saved.";
+    const std::string noControl =
+        "No response could be normalised to the control dose; the results were not saved.";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> numbers;
+        std::string message;
+    } failing[] = {
+        {"negative", {"-1", "-2", "-3"}, none},
+        {"the largest int", {"2147483647", "2147483647", "2147483647"}, none},
+        {"beyond the dose list", {"3", "4", "5"}, none},
+        {"duplicated, no control", {"1", "1", "1"}, noControl},
+        {"the smallest int for the control", {"-2147483648", "1", "2"}, noControl},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.name);
+        WriteAll(m_Raw, original);
+        SetRecordingNumbers(m_Raw, c.numbers);
+        const Files before = Snapshot();
+        const Outcome o = Run(m_Raw + " -q");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "corvane-batch: " + m_Raw + ": " + c.message + "\n");
+        EXPECT_EQ(o.out, "");
+        ExpectUnchanged(before);
+    }
+
+    // With the control dose present the doses that have a recording are
+    // analysed; of a number given twice the last recording counts (a dose
+    // recorded again), and a number beyond int reads as 0.
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> numbers;
+        std::string emptyDoses; // the doses whose row holds no value
+    } partial[] = {
+        {"the last beyond the dose list", {"0", "1", "2147483647"}, "10nM"},
+        {"duplicated", {"0", "0", "0"}, "1nM 10nM"},
+        {"beyond int", {"99999999999", "99999999999", "99999999999"}, "1nM 10nM"},
+    };
+    int saves = 1;
+    for (const auto& c : partial) {
+        SCOPED_TRACE(c.name);
+        WriteAll(m_Raw, original);
+        SetRecordingNumbers(m_Raw, c.numbers);
+        const Files before = Snapshot();
+        const Outcome o = Run(m_Raw);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_TRUE(std::regex_search(o.out, std::regex("\n  0pM +100\\.0 ")));
+        for (const char* dose : {"1nM", "10nM"}) {
+            const bool empty =
+                (" " + c.emptyDoses + " ").find(std::string(" ") + dose + " ") != std::string::npos;
+            EXPECT_EQ(std::regex_search(
+                          o.out, std::regex(std::string("\n  ") + dose + " +- +- +- +- +- +- +- +-\n")),
+                      empty)
+                << dose << "\n"
+                << o.out;
+        }
+        EXPECT_NE(o.out.find("results saved beside the raw data file"), std::string::npos);
+        ExpectKept(before, "synth_old000" + std::to_string(++saves));
+    }
+}
+
 // Saves that succeed keep every earlier file, whatever lies in the folder.
 TEST_F(BatchSafety, SavesNeverReplaceOrFollowWhatLiesInTheFolder)
 {
