@@ -5,22 +5,36 @@
 
 #include <cstdint>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 class CISettingsReader::CImpl
 {
 public:
     CXmlFileHeader Header;
-    CPropControl Control;
-    CPropNotebook Notebook;
-    CPropRecordPlate RecordPlate;
-    CPropRecording Recording;
-    CPropQualityCheck QualityCheck;
-    CPropViability Viability; // not part of the document; stays as constructed
-    CPropAnalyzer Analyzer;
-    CPropRobot Robot;
-    CPropWashIn WashIn;
-    std::set<std::string> Sections; // of the last document read
+    CRecordTuple<CSettingsReaderRecords> Records; // the viability record is in no document
+    std::set<std::string> Sections;               // of the last document read
+
+    template <class T> T& Get() { return std::get<T>(Records); }
+
+    // Loads the record whose element the reader stands on; other names are
+    // skipped. `name` is a copy: the archive moves on while the record loads.
+    void LoadSection(CXMLArchive& ar, std::string name)
+    {
+        if (name == CPropRecording::OldElement)
+            name = CPropRecording::Element;
+        bool loaded = false;
+        ForEachRecordType(CSettingsRecords(), [&]<class T>() {
+            if (loaded || name != T::Element)
+                return;
+            if constexpr (std::is_same_v<T, CPropRecordPlate>)
+                Get<T>().LoadCompound(ar);
+            else
+                Get<T>().Load(ar);
+            Sections.insert(name);
+            loaded = true;
+        });
+    }
 
     void Read(CFileBuffer& stream)
     {
@@ -38,44 +52,21 @@ public:
                 }
                 if (name == "Settings")
                     Sections.insert(name);
-                if (name == "PropertyControl") {
-                    Control.Load(ar);
-                    Sections.insert(name);
-                } else if (name == "PropertyNotebook") {
-                    Notebook.Load(ar);
-                    Sections.insert(name);
-                } else if (name == "PropertyRobot") {
-                    Robot.Load(ar);
-                    Sections.insert(name);
-                } else if (name == "PropertyRecordPlate") {
-                    RecordPlate.LoadCompound(ar);
-                    Sections.insert(name);
-                } else if (name == "PropertyQualityCheck") {
-                    QualityCheck.Load(ar);
-                    Sections.insert(name);
-                } else if (name == "PropertyWashIn") {
-                    WashIn.Load(ar);
-                    Sections.insert(name);
-                } else if (name == "PropertyAnalyzer") {
-                    Analyzer.Load(ar);
-                    Sections.insert(name);
-                } else if (name == "PropertyRecording" || name == "PropRecording") {
-                    Recording.Load(ar);
-                    Sections.insert("PropertyRecording");
-                }
+                else
+                    LoadSection(ar, name);
             }
         }
         // Documents before version 3 hold no usable per-well settings for the
         // dose series: one default set per dose for every usable well.
         if (Header.FileVersion < 3) {
-            const uint64_t doses = RecordPlate.GetSeries().size();
-            std::vector<int32_t> wells = RecordPlate.GetUsableWells();
+            const uint64_t doses = Get<CPropRecordPlate>().GetSeries().size();
+            std::vector<int32_t> wells = Get<CPropRecordPlate>().GetUsableWells();
             // A real plate (a dozen doses, at most 96 wells) needs far fewer
             // sets than its document has bytes. A corrupt document could
             // announce doses x wells beyond any memory: then no well gets a set.
             if (doses * wells.size() > documentSize)
                 wells.clear();
-            Analyzer.InitTask(TaskSeries, static_cast<int>(doses), wells);
+            Get<CPropAnalyzer>().InitTask(TaskSeries, static_cast<int>(doses), wells);
         }
     }
 };
@@ -112,45 +103,50 @@ const CXmlFileHeader* CISettingsReader::GetXmlFileHeader() const
 
 const CPropControl* CISettingsReader::GetControlProperty() const
 {
-    return &m_pImpl->Control;
+    return &m_pImpl->Get<CPropControl>();
 }
 
 const CPropNotebook* CISettingsReader::GetNotebookProperty() const
 {
-    return &m_pImpl->Notebook;
+    return &m_pImpl->Get<CPropNotebook>();
 }
 
 const CPropRobot* CISettingsReader::GetRobotProperty() const
 {
-    return &m_pImpl->Robot;
+    return &m_pImpl->Get<CPropRobot>();
 }
 
 const CPropRecordPlate* CISettingsReader::GetRecordPlateProperty() const
 {
-    return &m_pImpl->RecordPlate;
+    return &m_pImpl->Get<CPropRecordPlate>();
 }
 
 const CPropQualityCheck* CISettingsReader::GetQualityCheckProperty() const
 {
-    return &m_pImpl->QualityCheck;
+    return &m_pImpl->Get<CPropQualityCheck>();
 }
 
 const CPropWashIn* CISettingsReader::GetWashInProperty() const
 {
-    return &m_pImpl->WashIn;
+    return &m_pImpl->Get<CPropWashIn>();
 }
 
 const CPropRecording* CISettingsReader::GetRecordingProperty() const
 {
-    return &m_pImpl->Recording;
+    return &m_pImpl->Get<CPropRecording>();
 }
 
 const CPropAnalyzer* CISettingsReader::GetAnalyzerProperty() const
 {
-    return &m_pImpl->Analyzer;
+    return &m_pImpl->Get<CPropAnalyzer>();
 }
 
 const CPropViability* CISettingsReader::GetViabilityProperty() const
 {
-    return &m_pImpl->Viability;
+    return &m_pImpl->Get<CPropViability>();
+}
+
+const CRecordTuple<CSettingsReaderRecords>& CISettingsReader::GetRecords() const
+{
+    return m_pImpl->Records;
 }

@@ -4,15 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "CPropAnalyzer.h"
-#include "CPropControl.h"
-#include "CPropNotebook.h"
-#include "CPropQualityCheck.h"
-#include "CPropRecordPlate.h"
-#include "CPropRecording.h"
-#include "CPropRobot.h"
-#include "CPropViability.h"
-#include "CPropWashIn.h"
+#include "CSettingsRecords.h"
 #include "CXmlFileHeader.h"
 
 // Reads settings documents (".pvs") into its own header and property
@@ -51,6 +43,9 @@ public:
     const CPropRecording* GetRecordingProperty() const;
     const CPropAnalyzer* GetAnalyzerProperty() const;
     const CPropViability* GetViabilityProperty() const;
+    // Every record the reader holds, one of each type of CSettingsReaderRecords
+    // (std::get<T>), for callers that take them all.
+    const CRecordTuple<CSettingsReaderRecords>& GetRecords() const;
 
 private:
     class CImpl;

@@ -4,36 +4,38 @@
 #include "CFileBuffer.h"
 #include "CSafeFile.h"
 
+#include <type_traits>
+
 class CISettingsWriter::CImpl
 {
 public:
     CXmlFileHeader Header;
-    CPropControl Control;
-    CPropNotebook Notebook;
-    CPropRobot Robot;
-    CPropRecordPlate RecordPlate;
-    CPropQualityCheck QualityCheck;
-    CPropWashIn WashIn;
-    CPropRecording Recording;
-    CPropAnalyzer Analyzer;
+    CRecordTuple<CSettingsRecords> Records;
+
+    template <class T> T& Get() { return std::get<T>(Records); }
 
     // False when the archive could not hand every byte to the stream.
     bool Write(CFileBuffer& stream, int compoundIndex) const
     {
+        const CPropRecordPlate& plate = std::get<CPropRecordPlate>(Records);
         CXMLArchive ar(stream, enXMLMode::Write);
         ar.WriteDeclaration("version=\"1.0\"");
         ar.BeginElement("Tessaplex");
         Header.Save(ar);
         ar.BeginElement("Settings");
-        Control.Save(ar);
-        Notebook.Save(ar);
-        Robot.Save(ar);
-        RecordPlate.SaveCompound(ar, compoundIndex);
-        QualityCheck.Save(ar, false);
-        WashIn.Save(ar);
-        Recording.Save(ar);
-        Analyzer.SaveWells(ar, compoundIndex == -1 ? RecordPlate.GetUsableWells()
-                                                   : RecordPlate.GetUsableWellsOfCompoundAt(compoundIndex));
+        ForEachRecordType(CSettingsRecords(), [&]<class T>() {
+            const T& record = std::get<T>(Records);
+            // The plate and the analyzer are written for one compound.
+            if constexpr (std::is_same_v<T, CPropRecordPlate>)
+                record.SaveCompound(ar, compoundIndex);
+            else if constexpr (std::is_same_v<T, CPropAnalyzer>)
+                record.SaveWells(ar, compoundIndex == -1 ? plate.GetUsableWells()
+                                                         : plate.GetUsableWellsOfCompoundAt(compoundIndex));
+            else if constexpr (std::is_same_v<T, CPropQualityCheck>)
+                record.Save(ar, false);
+            else
+                record.Save(ar);
+        });
         ar.EndElement();
         ar.EndElement();
         ar.Flush();
@@ -58,55 +60,49 @@ const CXmlFileHeader* CISettingsWriter::GetXmlFileHeader() const
 
 void CISettingsWriter::SetControlProperty(const CPropControl& property)
 {
-    m_pImpl->Control = property;
+    m_pImpl->Get<CPropControl>() = property;
 }
 
 void CISettingsWriter::SetNotebookProperty(const CPropNotebook& property)
 {
-    m_pImpl->Notebook = property;
+    m_pImpl->Get<CPropNotebook>() = property;
 }
 
 void CISettingsWriter::SetRobotProperty(const CPropRobot& property)
 {
-    m_pImpl->Robot = property;
+    m_pImpl->Get<CPropRobot>() = property;
 }
 
 void CISettingsWriter::SetRecordPlateProperty(const CPropRecordPlate& property)
 {
-    m_pImpl->RecordPlate = property;
+    m_pImpl->Get<CPropRecordPlate>() = property;
 }
 
 void CISettingsWriter::SetQualityCheckProperty(const CPropQualityCheck& property)
 {
-    m_pImpl->QualityCheck = property;
+    m_pImpl->Get<CPropQualityCheck>() = property;
 }
 
 void CISettingsWriter::SetWashInProperty(const CPropWashIn& property)
 {
-    m_pImpl->WashIn = property;
+    m_pImpl->Get<CPropWashIn>() = property;
 }
 
 void CISettingsWriter::SetRecordingProperty(const CPropRecording& property)
 {
-    m_pImpl->Recording = property;
+    m_pImpl->Get<CPropRecording>() = property;
 }
 
 void CISettingsWriter::SetAnalyzerProperty(const CPropAnalyzer& property)
 {
-    m_pImpl->Analyzer = property;
+    m_pImpl->Get<CPropAnalyzer>() = property;
 }
 
 void CISettingsWriter::SetFromReader(const CISettingsReader& reader)
 {
     SetXmlFileHeader(*reader.GetXmlFileHeader());
-    SetControlProperty(*reader.GetControlProperty());
-    SetNotebookProperty(*reader.GetNotebookProperty());
-    SetRobotProperty(*reader.GetRobotProperty());
-    SetRecordPlateProperty(*reader.GetRecordPlateProperty());
-    SetQualityCheckProperty(*reader.GetQualityCheckProperty());
-    SetWashInProperty(*reader.GetWashInProperty());
-    SetRecordingProperty(*reader.GetRecordingProperty());
-    SetAnalyzerProperty(*reader.GetAnalyzerProperty());
+    ForEachRecordType(CSettingsRecords(),
+                      [&]<class T>() { m_pImpl->Get<T>() = std::get<T>(reader.GetRecords()); });
 }
 
 void CISettingsWriter::WriteFile(const std::string& path, int compoundIndex)

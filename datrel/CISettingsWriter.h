@@ -6,18 +6,12 @@
 #include "CSafeFile.h"
 
 #include "CISettingsReader.h"
-#include "CPropAnalyzer.h"
-#include "CPropControl.h"
-#include "CPropNotebook.h"
-#include "CPropQualityCheck.h"
-#include "CPropRecordPlate.h"
-#include "CPropRecording.h"
-#include "CPropRobot.h"
-#include "CPropWashIn.h"
+#include "CSettingsRecords.h"
 #include "CXmlFileHeader.h"
 
 // Writes settings documents (".pvs"): the file header and the "Settings"
-// body with the property sections of one compound's experiment.
+// body with the property sections of one compound's experiment, one of each
+// type of CSettingsRecords in that order.
 // Not copyable; not thread-safe.
 class CISettingsWriter
 {

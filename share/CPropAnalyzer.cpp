@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kElement = "PropertyAnalyzer";
+const char* const kElement = CPropAnalyzer::Element;
 
 } // namespace
 

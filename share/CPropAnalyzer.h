@@ -57,6 +57,9 @@ using CAnalyzeTask = std::vector<CAnalyzeRecording>;
 class CPropAnalyzer final : public CPvProperty
 {
 public:
+    // The element the record is saved as.
+    static constexpr const char* Element = "PropertyAnalyzer";
+
     CPropAnalyzer() = default;
 
     // The controller's defaults. With a configuration file, Operator comes from

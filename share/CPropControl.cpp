@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* const kElement = "PropertyControl";
+const char* const kElement = CPropControl::Element;
 
 } // namespace
 

@@ -10,6 +10,9 @@
 class CPropControl : public CPvProperty
 {
 public:
+    // The element the record is saved as.
+    static constexpr const char* Element = "PropertyControl";
+
     enSystemMode GetTessaplexMode() const { return m_TessaplexMode; }
     void SetTessaplexMode(enSystemMode mode) { m_TessaplexMode = mode; }
     enOperationMode GetRobotMode() const { return m_RobotMode; }

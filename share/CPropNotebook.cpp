@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* const kElement = "PropertyNotebook";
+const char* const kElement = CPropNotebook::Element;
 
 } // namespace
 

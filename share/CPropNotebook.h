@@ -10,6 +10,9 @@
 class CPropNotebook : public CPvProperty
 {
 public:
+    // The element the record is saved as.
+    static constexpr const char* Element = "PropertyNotebook";
+
     // File time (100-ns ticks since 1601, UTC); copied with the record but
     // not part of its saved form.
     uint64_t GetDate() const { return m_Date; }

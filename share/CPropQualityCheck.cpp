@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* const kElement = "PropertyQualityCheck";
+const char* const kElement = CPropQualityCheck::Element;
 
 CQualityCheck DefaultCheck(enTask task, bool enabled, int32_t plateColumn)
 {

@@ -45,6 +45,9 @@ public:
 class CPropQualityCheck : public CPvProperty
 {
 public:
+    // The element the record is saved as.
+    static constexpr const char* Element = "PropertyQualityCheck";
+
     // Replaces the map by an enabled PreQC and a disabled PostQC check.
     void SetDefaults();
 

@@ -367,7 +367,7 @@ std::vector<int32_t> CPropRecordPlate::GetUsableCompounds() const
 
 namespace {
 
-const char* const kElement = "PropertyRecordPlate";
+const char* const kElement = CPropRecordPlate::Element;
 
 } // namespace
 

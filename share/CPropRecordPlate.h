@@ -42,6 +42,9 @@ public:
 class CPropRecordPlate : public CPvProperty
 {
 public:
+    // The element the record is saved as.
+    static constexpr const char* Element = "PropertyRecordPlate";
+
     // Value the compound lookups return when nothing matches.
     static constexpr int32_t NoCompound = 0xFFFF;
 

@@ -4,8 +4,8 @@
 
 namespace {
 
-const char* const kElement = "PropertyRecording";
-const char* const kOldElement = "PropRecording";
+const char* const kElement = CPropRecording::Element;
+const char* const kOldElement = CPropRecording::OldElement;
 // Leads the range text in memory, not in the file.
 const std::string kPlusMinus = "\xB1 ";
 

@@ -12,6 +12,11 @@
 class CPropRecording : public CPvProperty
 {
 public:
+    // The element the record is saved as.
+    static constexpr const char* Element = "PropertyRecording";
+    // The element's name in older documents, read like the current one.
+    static constexpr const char* OldElement = "PropRecording";
+
     // RecordingTime 10 s, Gain 1000, Tick 100 us (10 kHz), range "\xB1 2 mV".
     void SetDefaults();
 

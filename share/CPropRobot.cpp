@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* const kElement = "PropertyRobot";
+const char* const kElement = CPropRobot::Element;
 
 // A stock plate letter is stored as a one-character text. The reader drops
 // leading blanks, so the blank letter comes back as an empty text.

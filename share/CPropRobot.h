@@ -12,6 +12,9 @@
 class CPropRobot final : public CPvProperty
 {
 public:
+    // The element the record is saved as.
+    static constexpr const char* Element = "PropertyRobot";
+
     std::string RobotSerialNumber = "not read";
     std::string FirmwareVersion = "not read";
     std::string FirmwareDate = "not read";

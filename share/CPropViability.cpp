@@ -5,7 +5,7 @@
 
 namespace {
 
-const char* const kElement = "PropertyViability";
+const char* const kElement = CPropViability::Element;
 
 } // namespace
 

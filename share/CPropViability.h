@@ -10,6 +10,9 @@
 class CPropViability : public CPvProperty
 {
 public:
+    // The element the record is saved as.
+    static constexpr const char* Element = "PropertyViability";
+
     bool GetApplyViabilityTest() const { return m_ApplyViabilityTest; }
     void SetApplyViabilityTest(bool apply) { m_ApplyViabilityTest = apply; }
     bool GetAnalyzeHeartRate() const { return m_AnalyzeHeartRate; }

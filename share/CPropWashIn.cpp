@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* const kElement = "PropertyWashIn";
+const char* const kElement = CPropWashIn::Element;
 
 } // namespace
 

@@ -8,6 +8,9 @@
 class CPropWashIn : public CPvProperty
 {
 public:
+    // The element the record is saved as.
+    static constexpr const char* Element = "PropertyWashIn";
+
     // Wash-in of 10 s.
     void SetDefaults() { m_WashIn = 10000000; }
 

@@ -36,14 +36,7 @@ COpenedDocument CDocumentHandler::Open(const std::string& rawPath)
         document.Results = *m_Datrel.GetResultsReader()->GetResults();
     }
 
-    std::get<CPropRecordPlate>(document.Settings) = *settings->GetRecordPlateProperty();
-    std::get<CPropRecording>(document.Settings) = *settings->GetRecordingProperty();
-    std::get<CPropQualityCheck>(document.Settings) = *settings->GetQualityCheckProperty();
-    std::get<CPropViability>(document.Settings) = *settings->GetViabilityProperty();
-    std::get<CPropAnalyzer>(document.Settings) = *settings->GetAnalyzerProperty();
-    std::get<CPropNotebook>(document.Settings) = *settings->GetNotebookProperty();
-    std::get<CPropRobot>(document.Settings) = *settings->GetRobotProperty();
-    std::get<CPropWashIn>(document.Settings) = *settings->GetWashInProperty();
+    document.Settings = settings->GetRecords();
     document.CompoundName = settings->GetXmlFileHeader()->CompoundName;
     document.RecordingDate = settings->GetXmlFileHeader()->RecordingDateString;
     return document;

@@ -2,31 +2,21 @@
 
 #include <cstdint>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "CDatrel.h"
-#include "CPropAnalyzer.h"
-#include "CPropNotebook.h"
-#include "CPropQualityCheck.h"
-#include "CPropRecordPlate.h"
-#include "CPropRecording.h"
 #include "CPropResultsExport.h"
-#include "CPropRobot.h"
-#include "CPropViability.h"
-#include "CPropWashIn.h"
 #include "CResults.h"
+#include "CSettingsRecords.h"
 
 // What a raw data file brings with it: the settings file beside it as read, the
 // file's tasks, the wells of its first task, the doses of the first well and the
 // results file beside it.
 struct COpenedDocument
 {
-    // The records the controller takes from the settings file (those its record
-    // list marks RecordFromSettings; it takes them with std::get by type).
-    std::tuple<CPropRecordPlate, CPropRecording, CPropQualityCheck, CPropViability, CPropAnalyzer,
-               CPropNotebook, CPropRobot, CPropWashIn>
-        Settings;
+    // The settings reader's records; the controller takes those it holds
+    // (its record list marks them RecordFromSettings).
+    CRecordTuple<CSettingsReaderRecords> Settings;
     std::string CompoundName;
     std::string RecordingDate;
     std::vector<std::string> Tasks;

@@ -6,20 +6,14 @@
 #include <typeinfo>
 #include <utility>
 
-#include "CPropAnalyzer.h"
 #include "CPropAnalyzerControl.h"
 #include "CPropCursorMoved.h"
 #include "CPropDlgIni.h"
-#include "CPropNotebook.h"
-#include "CPropQualityCheck.h"
-#include "CPropRecordPlate.h"
-#include "CPropRecording.h"
 #include "CPropReport.h"
 #include "CPropResultsExport.h"
-#include "CPropRobot.h"
 #include "CPropUI.h"
-#include "CPropViability.h"
-#include "CPropWashIn.h"
+#include "CRecordTypes.h"
+#include "CSettingsRecords.h"
 
 // How a record of the controller may be reached from outside.
 enum enRecordUse : unsigned {
@@ -28,45 +22,39 @@ enum enRecordUse : unsigned {
     RecordFromSettings = 4, // read from the settings file when a raw data file is opened
 };
 
-// Every record the controller holds, in the order it constructs them, with its use.
-// This one list serves GetProperty, SetProperty, opening a file and the tests.
-template <class T> struct CRecordUse
+// How the views may reach a record: GetProperty hands out every record and
+// SetProperty takes a changed copy of it, except for these two.
+template <class T> struct CRecordAccess
 {
     static constexpr unsigned Value = RecordHandedOut | RecordTaken;
 };
-#define CORVANE_RECORD_USE(T, use)                                                                           \
-    template <> struct CRecordUse<T>                                                                         \
-    {                                                                                                        \
-        static constexpr unsigned Value = use;                                                               \
-    }
-CORVANE_RECORD_USE(CPropRecordPlate, RecordHandedOut | RecordTaken | RecordFromSettings);
-CORVANE_RECORD_USE(CPropRecording, RecordHandedOut | RecordTaken | RecordFromSettings);
-CORVANE_RECORD_USE(CPropQualityCheck, RecordHandedOut | RecordTaken | RecordFromSettings);
-CORVANE_RECORD_USE(CPropViability, RecordHandedOut | RecordTaken | RecordFromSettings);
-CORVANE_RECORD_USE(CPropAnalyzer, RecordHandedOut | RecordTaken | RecordFromSettings);
-CORVANE_RECORD_USE(CPropNotebook, RecordHandedOut | RecordTaken | RecordFromSettings);
-CORVANE_RECORD_USE(CPropRobot, RecordHandedOut | RecordTaken | RecordFromSettings);
-CORVANE_RECORD_USE(CPropWashIn, RecordHandedOut | RecordTaken | RecordFromSettings);
 // The export's own settings: changed only by the export command.
-CORVANE_RECORD_USE(CPropResultsExport, 0);
-// The dialogs' value lists: read-only for the views.
-CORVANE_RECORD_USE(CPropDlgIni, RecordHandedOut);
-#undef CORVANE_RECORD_USE
-
-template <class... T> struct CRecordTypes
+template <> struct CRecordAccess<CPropResultsExport>
 {
+    static constexpr unsigned Value = 0;
 };
+// The dialogs' value lists: read-only for the views.
+template <> struct CRecordAccess<CPropDlgIni>
+{
+    static constexpr unsigned Value = RecordHandedOut;
+};
+
+// A record's use: its access, and RecordFromSettings for every record that the
+// settings reader holds too (CSettingsReaderRecords), which opening a raw data
+// file replaces with the reader's.
+template <class T> struct CRecordUse
+{
+    static constexpr unsigned Value =
+        CRecordAccess<T>::Value | (HasRecordType<T>(CSettingsReaderRecords()) ? RecordFromSettings : 0u);
+};
+
+// Every record the controller holds, in the order it constructs them.
+// This one list serves GetProperty, SetProperty, opening a file and the tests.
 using CControlRecords =
     CRecordTypes<CPropRecordPlate, CPropRecording, CPropQualityCheck, CPropViability, CPropAnalyzer,
                  CPropNotebook, CPropRobot, CPropWashIn, CPropReport, CPropResultsExport,
                  CPropAnalyzerControl, CPropDlgIni, CPropUIRaw, CPropUIHeartBeat, CPropUIFPAverage,
                  CPropUIFPOverlay, CPropUIFPfast, CPropUIResults, CPropCursorMoved>;
-
-// Calls f.template operator()<T>() for every record type of the list, in order.
-template <class F, class... T> void ForEachRecordType(CRecordTypes<T...>, F&& f)
-{
-    (f.template operator()<T>(), ...);
-}
 
 // The controller's records as immutable snapshots. A reader gets the current
 // snapshot and may keep and read it on any thread while the record is replaced:

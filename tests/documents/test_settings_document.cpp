@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <random>
+#include <type_traits>
 
 #include "CExcPvReader.h"
 #include "DocumentFailures.h"
@@ -17,6 +18,12 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
         text.replace(pos, from.size(), to);
     return text;
 }
+
+// The sections of a settings document in their order, as the recording system
+// writes them.
+const std::vector<std::string> kDocumentSections = {
+    "PropertyControl",      "PropertyNotebook", "PropertyRobot",     "PropertyRecordPlate",
+    "PropertyQualityCheck", "PropertyWashIn",   "PropertyRecording", "PropertyAnalyzer"};
 
 std::vector<int32_t> Range(int32_t first, int32_t last)
 {
@@ -37,11 +44,9 @@ TEST(SettingsDocument, SectionsComeInTheirOrderWithoutViability)
     EXPECT_EQ(doc.find('\n'), std::string::npos);
     size_t last = doc.find("</Header><Settings>");
     ASSERT_NE(last, std::string::npos);
-    for (const char* section :
-         {"PropertyControl", "PropertyNotebook", "PropertyRobot", "PropertyRecordPlate",
-          "PropertyQualityCheck", "PropertyWashIn", "PropertyRecording", "PropertyAnalyzer"}) {
+    for (const std::string& section : kDocumentSections) {
         SCOPED_TRACE(section);
-        const size_t pos = doc.find(std::string("<") + section + ">");
+        const size_t pos = doc.find("<" + section + ">");
         ASSERT_NE(pos, std::string::npos);
         EXPECT_GT(pos, last);
         last = pos;
@@ -50,6 +55,66 @@ TEST(SettingsDocument, SectionsComeInTheirOrderWithoutViability)
     const std::string end = "</PropertyAnalyzer></Settings></Tessaplex>";
     ASSERT_GT(doc.size(), end.size());
     EXPECT_EQ(doc.substr(doc.size() - end.size()), end);
+}
+
+// The one list of settings records that the writer, the reader and the
+// controller walk names the document's sections in the document's order.
+TEST(SettingsDocument, RecordListNamesTheSectionsInTheirOrder)
+{
+    std::vector<std::string> listed;
+    ForEachRecordType(CSettingsRecords(), [&]<class T>() { listed.push_back(T::Element); });
+    EXPECT_EQ(listed, kDocumentSections);
+    EXPECT_FALSE(HasRecordType<CPropViability>(CSettingsRecords()));
+    EXPECT_TRUE(HasRecordType<CPropViability>(CSettingsReaderRecords()));
+}
+
+// A document without one section: the reader loads every other section into
+// its own record and reports only that one missing, whose record keeps its
+// values. The expectation is the document written from the complete reading
+// with that one record left as constructed.
+TEST(SettingsDocument, AMissingSectionLeavesOnlyItsRecord)
+{
+    const std::string doc = SettingsSample().Write(-1);
+    CISettingsReader complete;
+    complete.ReadMemory(doc.data(), doc.size());
+    ForEachRecordType(CSettingsRecords(), [&]<class T>() {
+        const std::string element = T::Element;
+        SCOPED_TRACE(element);
+        const size_t begin = doc.find("<" + element + ">");
+        const size_t end = doc.find("</" + element + ">");
+        ASSERT_NE(begin, std::string::npos);
+        ASSERT_NE(end, std::string::npos);
+        std::string without = doc;
+        without.erase(begin, end + element.size() + 3 - begin);
+
+        CISettingsReader reader;
+        reader.ReadMemory(without.data(), without.size());
+        for (const std::string& section : kDocumentSections)
+            EXPECT_EQ(reader.HasSection(section), section != element) << section;
+        EXPECT_TRUE(reader.HasSection("Settings"));
+
+        CISettingsWriter expected;
+        expected.SetFromReader(complete);
+        if constexpr (std::is_same_v<T, CPropControl>)
+            expected.SetControlProperty(CPropControl());
+        else if constexpr (std::is_same_v<T, CPropNotebook>)
+            expected.SetNotebookProperty(CPropNotebook());
+        else if constexpr (std::is_same_v<T, CPropRobot>)
+            expected.SetRobotProperty(CPropRobot());
+        else if constexpr (std::is_same_v<T, CPropRecordPlate>)
+            expected.SetRecordPlateProperty(CPropRecordPlate());
+        else if constexpr (std::is_same_v<T, CPropQualityCheck>)
+            expected.SetQualityCheckProperty(CPropQualityCheck());
+        else if constexpr (std::is_same_v<T, CPropWashIn>)
+            expected.SetWashInProperty(CPropWashIn());
+        else if constexpr (std::is_same_v<T, CPropRecording>)
+            expected.SetRecordingProperty(CPropRecording());
+        else
+            expected.SetAnalyzerProperty(CPropAnalyzer());
+        CISettingsWriter actual;
+        actual.SetFromReader(reader);
+        EXPECT_EQ(WithoutSaveTime(actual.WriteMemory(-1)), WithoutSaveTime(expected.WriteMemory(-1)));
+    });
 }
 
 TEST(SettingsDocument, WriterCopiesTheHeaderAndMarksItAsSettings)
