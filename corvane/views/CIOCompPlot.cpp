@@ -628,7 +628,9 @@ int CIOCompPlot::AddMarker(int channel)
     label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
     label->position->setCoords(0.0, 0.0);
     label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setPadding(QMargins(3, kCornerPadding, 0, 0));
+    label->setPadding(QMargins(3, kCornerPadding, 3, 1));
+    // A light backing keeps the value readable where it crosses the trace.
+    label->setBrush(QColor(255, 255, 255, 210));
     label->setColor(color);
     m_Annotations.push_back({label, AnnotationText, false});
 
@@ -686,6 +688,14 @@ void CIOCompPlot::SetMarkerColor(int marker, const QColor& color)
     line->setPen(pen);
     static_cast<QCPItemText*>(m_Annotations[m_MarkerLabels[i]].Item)->setColor(color);
     Changed();
+}
+
+QColor CIOCompPlot::GetMarkerColor(int marker) const
+{
+    const int i = MarkerIndex(marker);
+    if (i < 0)
+        return QColor();
+    return static_cast<const QCPItemStraightLine*>(m_Annotations[m_MarkerLines[i]].Item)->pen().color();
 }
 
 // ---- Repainting ---------------------------------------------------------------

@@ -125,6 +125,7 @@ public:
     double GetMarkerX(int marker) const; // 0 for an index that is no marker
     std::string GetMarkerLabel(int marker) const;
     void SetMarkerColor(int marker, const QColor& color);
+    QColor GetMarkerColor(int marker) const; // invalid for an index that is no marker
     int GetMarkerCount() const { return static_cast<int>(m_MarkerLines.size()); }
 
     int GetAnnotationCount() const { return static_cast<int>(m_Annotations.size()); }

@@ -119,8 +119,9 @@ public:
     // The selected text of a list, "" when none.
     static std::string GetSelectedText(const QComboBox* list);
 
-    // The ASCII table of a plot's main channel, as the export writes it.
-    std::string FormatAscii(int plot) const;
+    // The ASCII table of a plot's main channel, as the export writes it; a view
+    // with a table of its own overrides it.
+    virtual std::string FormatAscii(int plot) const;
     // The text shown when a picture is asked for in a format not offered.
     static const char* const kFormatMessage;
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -90,7 +92,7 @@ TEST_F(PlateSave, AFailureAfterTheBackupsMovesThemBack)
         fs::remove(file.GetTemporaryPath());
     };
     const std::string message = CPlateSave::Save(Raw(), Text("R1"), vanishing);
-    EXPECT_EQ(message, "Could not write " + (m_Dir / "run.pvs").string() + ": No such file or directory");
+    EXPECT_EQ(message, "Could not write " + (m_Dir / "run.pvs").string() + ": " + std::strerror(ENOENT));
     EXPECT_EQ(Folder(), before);
 }
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -107,7 +109,7 @@ TEST_F(SafeFile, DevicesFoldersAndMissingFoldersAreRefusedWithTheCause)
         {"/dev/null", "Could not write /dev/null: not a regular file"},
         {m_Dir.string(), "Could not write " + m_Dir.string() + ": not a regular file"},
         {(m_Dir / "no" / "run.pvr").string(),
-         "Could not write " + (m_Dir / "no" / "run.pvr").string() + ": No such file or directory"},
+         "Could not write " + (m_Dir / "no" / "run.pvr").string() + ": " + std::strerror(ENOENT)},
         {"", "Could not write : no file name given"},
     };
     for (const auto& c : cases) {
@@ -138,7 +140,7 @@ TEST_F(SafeFile, AFileSizeLimitFailsTheWriteAndLeavesNothing)
             ::_exit(2);
         const std::string block(10000, 'x');
         const bool written = file.Write(block.data(), block.size(), error);
-        ::_exit(!written && error == "Could not write " + target + ": File too large" ? 0 : 1);
+        ::_exit(!written && error == "Could not write " + target + ": " + std::strerror(EFBIG) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -388,8 +390,8 @@ TEST_F(ResultsExportTest, TheFailuresOfAnExportAreListed)
     std::vector<std::string> failures;
     const std::string missing = (m_dir / "missing" / "Summary.xls").string();
     m_export.ExportExcel(missing, failures);
-    EXPECT_EQ(failures, std::vector<std::string>{"Could not write workbook " + missing +
-                                                 ": No such file or directory"});
+    EXPECT_EQ(failures, std::vector<std::string>{"Could not write workbook " + missing + ": " +
+                                                 std::string(std::strerror(ENOENT))});
     EXPECT_TRUE(FilesIn(m_dir).empty());
 
     failures.clear();

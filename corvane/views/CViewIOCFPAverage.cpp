@@ -1,0 +1,264 @@
+#include "CViewIOCFPAverage.h"
+
+#include <cmath>
+
+#include "CIOCompPlot.h"
+#include "CNotifyEvent.h"
+#include "CPropAnalyzer.h"
+#include "CPropAnalyzerControl.h"
+#include "CPropCursorMoved.h"
+#include "CPropDlgIni.h"
+#include "CPropUI.h"
+#include "CPvExceptions.h"
+#include "CPvSubject.h"
+#include "PvGlobal.h"
+
+namespace {
+
+QColor ToQColor(const CRgb& rgb)
+{
+    return QColor(rgb.r, rgb.g, rgb.b);
+}
+
+template <class T> const T* Find(CPvSubject* subject)
+{
+    return subject ? dynamic_cast<const T*>(subject->GetProperty(typeid(T))) : nullptr;
+}
+
+} // namespace
+
+CViewIOCFPAverage::CViewIOCFPAverage(CPvSubject* subject, CUserInterface& ui, QWidget* parent)
+    : CViewIOC(subject, ui, parent)
+{
+}
+
+CPropUIFPAverage CViewIOCFPAverage::GetSettings() const
+{
+    const auto* settings = Find<CPropUIFPAverage>(GetSubject());
+    return settings ? *settings : CPropUIFPAverage();
+}
+
+int CViewIOCFPAverage::GetRememberedSelection(int recording) const
+{
+    return recording >= 0 && recording < static_cast<int>(m_Remembered.size()) ? m_Remembered[recording] : 0;
+}
+
+void CViewIOCFPAverage::BuildView()
+{
+    const CPropUIFPAverage settings = GetSettings();
+    const auto* lists = Find<CPropDlgIni>(GetSubject());
+    const CPropDlgIni::StringList ranges = lists ? lists->GetVoltageRangeList() : CPropDlgIni::StringList();
+    CreateSelectionTwo(ranges, "\xB1 " + VoltageToString(settings.m_YMin + settings.m_YSpan));
+    CreateToolbar(false);
+}
+
+void CViewIOCFPAverage::SetAxesFromSettings()
+{
+    const CPropUIFPAverage settings = GetSettings();
+    SetXRangeAll(settings.GetDisplayedXMin(), settings.GetDisplayedXSpan());
+    SetYRangeAll(settings.GetDisplayedYMin(), settings.GetDisplayedYSpan());
+}
+
+void CViewIOCFPAverage::Rebuild()
+{
+    DestroyAllPlots();
+    m_QTMarker = -1;
+    const CPropAnalyzerControl* control = GetAnalyzerControl();
+    const std::vector<int64_t> doses = control ? control->m_Doses : std::vector<int64_t>();
+    m_Remembered.assign(doses.size(), 0);
+    const CPropUIFPAverage settings = GetSettings();
+    for (int64_t dose : doses) {
+        const int index = AddPlot(true);
+        CIOCompPlot* plot = GetPlot(index);
+        const int channel = plot->AddChannel("FP", false, true, false);
+        SetMainChannel(index, channel);
+        plot->SetChannelColor(channel, ToQColor(CPropUI::GetChannelColor(0)));
+        plot->SetCaption(DoseToString(static_cast<uint64_t>(dose)));
+        plot->SetBackgroundColor(ToQColor(settings.m_PlotBackground));
+        plot->SetGridColor(ToQColor(settings.m_DataGrid));
+        plot->SetDataAreaColor(ToQColor(settings.m_DataBackground));
+        plot->SetAxesColor(ToQColor(settings.m_Axes));
+        plot->CreateStatusIcons(true);
+        plot->ShowXLabels(false);
+        plot->SetXTitle(settings.m_XTitle);
+        plot->SetYTitle(settings.m_YTitle);
+        plot->ShowYLabels(true);
+        m_QTMarker = plot->AddMarker(channel);
+    }
+    SetAxesFromSettings();
+    RefreshSelection();
+    Layout();
+}
+
+void CViewIOCFPAverage::OnNotify(const CNotifyEvent& event)
+{
+    CViewIOC::OnNotify(event);
+    if (const auto* taskSwitch = dynamic_cast<const CEvtTaskSwitch*>(&event)) {
+        if (taskSwitch->m_Step == StepAverage && taskSwitch->m_State == StateOpen) {
+            ClearAll();
+            SetAxesFromSettings();
+        } else if (taskSwitch->m_Step == StepOpenFile && taskSwitch->m_State == StateRecording) {
+            Rebuild();
+        }
+    } else if (dynamic_cast<const CEvtNewWell*>(&event)) {
+        ClearAll();
+        RefreshSelection();
+        std::fill(m_Remembered.begin(), m_Remembered.end(), 0);
+        SetAxesFromSettings();
+        Layout();
+    } else if (const auto* average = dynamic_cast<const CEvtNewAverage*>(&event)) {
+        DrawAverage(*average);
+    } else if (const auto* qt = dynamic_cast<const CEvtAveFPmax*>(&event)) {
+        PlaceQTMarker(*qt);
+    } else if (dynamic_cast<const CEvtPropAnalyzerChanged*>(&event)) {
+        RefreshSelection();
+    }
+}
+
+void CViewIOCFPAverage::DrawAverage(const CEvtNewAverage& average)
+{
+    CIOCompPlot* plot = GetPlot(average.m_Recording);
+    if (!plot)
+        return;
+    const CPropUIFPAverage settings = GetSettings();
+    const int channel = GetMainChannel(average.m_Recording);
+    plot->BeginBatch();
+    plot->SuspendRepaint();
+    plot->Clear();
+    plot->SetInfoText("N = " + std::to_string(average.m_Count));
+    // Sample 0 is the sum's start value, not a measured point: drawing starts at 1.
+    for (size_t j = 1; j < average.m_Average.size(); ++j) {
+        const int64_t x = static_cast<int64_t>(j) * average.m_AverageTick - average.m_AveragePrePeakTime;
+        plot->AddPoint(channel, static_cast<double>(x) * settings.m_XScale,
+                       average.m_Average[j] * settings.m_YScale);
+    }
+    plot->ResumeRepaint();
+    plot->EndBatch();
+}
+
+void CViewIOCFPAverage::PlaceQTMarker(const CEvtAveFPmax& qt)
+{
+    CIOCompPlot* plot = GetPlot(qt.m_Recording);
+    if (!plot || m_QTMarker < 0)
+        return;
+    const CPropUIFPAverage settings = GetSettings();
+    plot->BeginBatch();
+    plot->SuspendRepaint();
+    plot->SetMarker(m_QTMarker, static_cast<double>(qt.m_QT) * settings.m_XScale, TimeToString(qt.m_QT));
+    if (qt.m_Selection == SelectionManually)
+        plot->SetMarkerColor(m_QTMarker, ToQColor(settings.m_ManualMarker));
+    plot->ResumeRepaint();
+    plot->EndBatch();
+}
+
+void CViewIOCFPAverage::OnMarkerDragged(int childId, int annotation)
+{
+    CIOCompPlot* plot = GetPlot(childId - kFirstPlotId);
+    if (!plot)
+        return;
+    const double x = plot->GetMarkerX(annotation);
+    const double scale = GetSettings().m_XScale;
+    plot->SetMarker(annotation, x, TimeToString(static_cast<int64_t>(x / scale)));
+}
+
+void CViewIOCFPAverage::OnMarkerReleased(int childId, int annotation)
+{
+    const int recording = childId - kFirstPlotId;
+    CIOCompPlot* plot = GetPlot(recording);
+    if (!plot || annotation != m_QTMarker)
+        return;
+    const CPropUIFPAverage settings = GetSettings();
+    const double x = plot->GetMarkerX(annotation);
+    plot->SetMarkerColor(annotation, ToQColor(settings.m_ManualMarker));
+    CPropCursorMoved cursor;
+    cursor.m_Kind = CPropCursorMoved::KindQT;
+    cursor.m_Recording = recording;
+    cursor.m_ResponseType = ResponseQTInterval;
+    cursor.m_Position = x / settings.m_XScale;
+    if (const CPropAnalyzerControl* control = GetAnalyzerControl()) {
+        cursor.m_Task = StringToTask(control->m_CurrentTask);
+        cursor.m_Well = control->m_SelectedWell;
+    }
+    if (CPvSubject* subject = GetSubject())
+        subject->SetProperty(cursor);
+}
+
+void CViewIOCFPAverage::OnSelectionTwo()
+{
+    std::string text = GetSelectedText(GetSelectionTwo());
+    std::erase(text, '\xB1');
+    double volts = 0.0;
+    try {
+        volts = StringToVoltage(text);
+    } catch (const CExcConversion&) {
+        return; // not a range of the list
+    }
+    CPropUIFPAverage settings = GetSettings();
+    settings.SetYRange(-volts, volts);
+    SetYRangeAll(settings.GetDisplayedYMin(), settings.GetDisplayedYSpan());
+    if (CPvSubject* subject = GetSubject())
+        subject->SetProperty(settings);
+}
+
+void CViewIOCFPAverage::ResetAxes()
+{
+    SetAxesFromSettings();
+}
+
+void CViewIOCFPAverage::OnPlotActivated(int childId)
+{
+    SetAxesFromSettings();
+    CViewIOC::OnPlotActivated(childId);
+}
+
+void CViewIOCFPAverage::RefreshSelection()
+{
+    const CPropAnalyzerControl* control = GetAnalyzerControl();
+    const auto* analyzer = Find<CPropAnalyzer>(GetSubject());
+    if (!control || !analyzer)
+        return;
+    const enTask task = StringToTask(control->m_CurrentTask);
+    const int well = control->m_SelectedWell;
+    for (int i = 0; i < GetPlotCount(); ++i) {
+        const bool included =
+            analyzer->GetSelection(task, i, well, ResponseQTInterval) != SelectionDeselected &&
+            analyzer->GetAnalyze(task, i, well);
+        GetPlot(i)->ShowSelection(included);
+    }
+}
+
+void CViewIOCFPAverage::OnStatusIconClicked(int plotIndex)
+{
+    const CPropAnalyzerControl* control = GetAnalyzerControl();
+    const auto* current = Find<CPropAnalyzer>(GetSubject());
+    if (!control || !current || plotIndex < 0 || plotIndex >= static_cast<int>(m_Remembered.size()))
+        return;
+    CPropAnalyzer analyzer = *current;
+    const enTask task = StringToTask(control->m_CurrentTask);
+    const int well = control->m_SelectedWell;
+    if (!analyzer.GetAnalyze(task, plotIndex, well))
+        return;
+    const int recordings = static_cast<int>(m_Remembered.size());
+    auto restore = [&](int r) {
+        analyzer.SetSelection(task, r, well, ResponseQTInterval, static_cast<enSelection>(m_Remembered[r]));
+    };
+    auto exclude = [&](int r) {
+        const enSelection selection = analyzer.GetSelection(task, r, well, ResponseQTInterval);
+        if (selection != SelectionDeselected)
+            m_Remembered[r] = selection;
+        analyzer.SetSelection(task, r, well, ResponseQTInterval, SelectionDeselected);
+    };
+    const bool excluded =
+        analyzer.GetSelection(task, plotIndex, well, ResponseQTInterval) == SelectionDeselected;
+    // The first recording's icon acts on the whole well.
+    for (int r = 0; r < recordings; ++r) {
+        if (r != plotIndex && plotIndex != 0)
+            continue;
+        if (excluded)
+            restore(r);
+        else
+            exclude(r);
+    }
+    if (CPvSubject* subject = GetSubject())
+        subject->SetProperty(analyzer);
+}
