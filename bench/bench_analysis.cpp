@@ -1,17 +1,25 @@
 // The whole analysis of a large plate against its parts.
 //
 // Writes the benchmark plate with pvsynth --big (96 wells in 8 raw data files of
-// 12 wells, 8 doses of 10 s at 10 kHz), then measures in one run:
-//   1. reading the raw data files' bytes in large blocks (page cache warm);
+// 12 wells, 8 doses of 10 s at 10 kHz), then measures in one run, with the
+// 900 ms averaging window that users run:
+//   1. `cat` of the raw data files to /dev/null, and a plain read of them in
+//      large blocks in this process (page cache warm);
 //   2. the engine alone on the same samples, already in memory, set up as the
 //      controller sets it up;
-//   3. corvane-batch on the plate (open, Average, Detect, Analyze, save), one job;
-//   4. corvane-batch with 2 jobs on two such plates;
+//   3. corvane-batch --jobs 1 on the plate (open, Average, Detect, Analyze,
+//      save), its peak memory, and its time as a multiple of `cat`'s;
+//   4. corvane-batch --jobs 2 on two such plates;
 //   5. the same analysis in this process through the controller, phase by
 //      phase: open, the analysis steps (Average, Detect, Analyze), save;
-// and prints the figures (best of three rounds), the ratios and corvane-batch's
-// peak memory.
+// and prints the figures (best of three rounds), wall-clock and processor time.
+// The machine may be shared: processor time (user + system) of the programs
+// run is the steadier figure, and every ratio compares figures of this run.
+// The programs are started by a small helper process forked before this one
+// grows, so the peak memory reported is the program's own.
 // Usage: bench_analysis [folder]   (default: a folder in /tmp, removed at the end)
+// CORVANE_BATCH=path/to/corvane-batch measures another build's program (an
+// older one, for a before-and-after table) against the same plates.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,27 +49,127 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The averaging window users run (the README's example), in microseconds.
+constexpr int64_t kAverageTime = 900000;
+
 double Seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// Runs command through the shell; returns the peak memory (KiB) of the
-// command and the processes it waited for.
-long Run(const std::string& command)
+// What one command cost: wall-clock and processor time (user + system) in
+// seconds, peak memory in KiB.
+struct Cost
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    double wall = 0.0;
+    double cpu = 0.0;
+    long peakKiB = 0;
+};
+
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
+// Runs commands through the shell from a process forked at the start, while
+// this one is still small: a child's peak memory as wait4 reports it starts
+// from the size of the process that forked it.
+class CLauncher
+{
+public:
+    void Start()
+    {
+        int request[2];
+        int reply[2];
+        if (pipe(request) != 0 || pipe(reply) != 0)
+            std::exit(1);
+        m_Pid = fork();
+        if (m_Pid == 0) {
+            close(request[1]);
+            close(reply[0]);
+            Serve(request[0], reply[1]);
+            _exit(0);
+        }
+        close(request[0]);
+        close(reply[1]);
+        m_Request = request[1];
+        m_Reply = reply[0];
     }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
+
+    Cost Run(const std::string& command)
+    {
+        const size_t size = command.size();
+        Cost cost;
+        int ok = 0;
+        if (!WriteAll(m_Request, &size, sizeof size) || !WriteAll(m_Request, command.data(), size) ||
+            !ReadAll(m_Reply, &ok, sizeof ok) || !ReadAll(m_Reply, &cost, sizeof cost) || !ok) {
+            std::fprintf(stderr, "failed: %s\n", command.c_str());
+            std::exit(1);
+        }
+        return cost;
     }
-    return usage.ru_maxrss;
+
+    void Stop()
+    {
+        close(m_Request);
+        close(m_Reply);
+        waitpid(m_Pid, nullptr, 0);
+    }
+
+private:
+    static bool WriteAll(int fd, const void* data, size_t size)
+    {
+        return write(fd, data, size) == static_cast<ssize_t>(size);
+    }
+    static bool ReadAll(int fd, void* data, size_t size)
+    {
+        auto* at = static_cast<char*>(data);
+        while (size > 0) {
+            const ssize_t n = read(fd, at, size);
+            if (n <= 0)
+                return false;
+            at += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    static void Serve(int request, int reply)
+    {
+        size_t size = 0;
+        while (ReadAll(request, &size, sizeof size)) {
+            std::string command(size, '\0');
+            if (!ReadAll(request, command.data(), size))
+                break;
+            const auto start = Clock::now();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            int status = 0;
+            rusage usage{};
+            const int ok = pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
+                           WEXITSTATUS(status) == 0;
+            Cost cost;
+            cost.wall = Seconds(start);
+            cost.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+            cost.peakKiB = usage.ru_maxrss;
+            if (!WriteAll(reply, &ok, sizeof ok) || !WriteAll(reply, &cost, sizeof cost))
+                break;
+        }
+    }
+
+    pid_t m_Pid = -1;
+    int m_Request = -1;
+    int m_Reply = -1;
+};
+
+CLauncher g_Launcher;
+
+Cost Run(const std::string& command)
+{
+    return g_Launcher.Run(command);
 }
 
 std::vector<std::string> RawFiles(const fs::path& dir)
@@ -160,6 +269,7 @@ double EngineOnly(const std::vector<std::string>& files, uint64_t& samples, uint
 
         CMyotrace engine;
         engine.SetDataHandler(&CountResults, &results);
+        const int64_t averageTime = kAverageTime;
         const auto start = Clock::now();
         engine.SetChannels(std::vector<int>(wells.begin(), wells.end()));
         for (int32_t w : wells) {
@@ -170,7 +280,7 @@ double EngineOnly(const std::vector<std::string>& files, uint64_t& samples, uint
             else
                 engine.SetFPfastDetector(w, an.GetFPfastAmplitude(), an.GetFPfastRiseTimeMin(),
                                          an.GetFPfastRiseTimeMax(), 10000);
-            engine.SetFPAverager(w, an.GetPreFPfastTime(), an.GetFPAverageTime());
+            engine.SetFPAverager(w, an.GetPreFPfastTime(), averageTime);
         }
         for (const auto& segments : recordings) {
             engine.Reset();
@@ -216,6 +326,11 @@ Phases ControllerPhases(const std::vector<std::string>& files)
         phases.open += Seconds(start);
 
         start = Clock::now();
+        // As corvane-batch --average does.
+        CPropAnalyzer analyzer =
+            *static_cast<const CPropAnalyzer*>(control.GetProperty(typeid(CPropAnalyzer)));
+        analyzer.SetFPAverageTime(kAverageTime);
+        control.SetProperty(analyzer);
         CPropAnalyzerControl request =
             *static_cast<const CPropAnalyzerControl*>(control.GetProperty(typeid(CPropAnalyzerControl)));
         request.SetStepState(StepAverage, StateOpen);
@@ -237,6 +352,7 @@ Phases ControllerPhases(const std::vector<std::string>& files)
 
 int main(int argc, char** argv)
 {
+    g_Launcher.Start();
     const bool keep = argc > 1;
     const fs::path root = keep ? fs::path(argv[1]) : fs::temp_directory_path() / "corvane-bench-analysis";
     const fs::path plateA = root / "a";
@@ -256,30 +372,34 @@ int main(int argc, char** argv)
 
     uint64_t bytes = 0;
     PlainRead(a, bytes); // warm the page cache
-    const double read = PlainRead(a, bytes);
 
     // The machine's other load shows as noise: each figure is the best of
     // kRounds, the rounds interleaved so that all parts see the same machine.
     constexpr int kRounds = 3;
     uint64_t samples = 0;
     uint64_t results = 0;
+    double read = 1e9;
     double engine = 1e9;
-    double one = 1e9;
-    double two = 1e9;
-    long peakKiB = 0;
+    Cost cat{1e9, 1e9, 0};
+    Cost one{1e9, 1e9, 0};
+    Cost two{1e9, 1e9, 0};
     Phases phases{1e9, 1e9, 1e9};
-    const std::string batch = std::string(CORVANE_BATCH_EXE) + " -q";
+    const char* other = std::getenv("CORVANE_BATCH");
+    const std::string batch =
+        "'" + std::string(other && *other ? other : CORVANE_BATCH_EXE) + "' -q --average \"900 ms\"";
     for (int round = 0; round < kRounds; ++round) {
+        read = std::min(read, PlainRead(a, bytes));
+        const Cost c = Run("cat" + Join(a) + " >/dev/null");
+        cat = {std::min(cat.wall, c.wall), std::min(cat.cpu, c.cpu), 0};
+
         engine = std::min(engine, EngineOnly(a, samples, results));
 
-        auto start = Clock::now();
-        peakKiB = std::max(peakKiB, Run(batch + " --jobs 1" + Join(a) + " >/dev/null"));
-        one = std::min(one, Seconds(start));
+        const Cost o = Run(batch + " --jobs 1" + Join(a) + " >/dev/null");
+        one = {std::min(one.wall, o.wall), std::min(one.cpu, o.cpu), std::max(one.peakKiB, o.peakKiB)};
         Reset(a);
 
-        start = Clock::now();
-        Run(batch + " --jobs 2" + Join(both) + " >/dev/null");
-        two = std::min(two, Seconds(start));
+        const Cost t = Run(batch + " --jobs 2" + Join(both) + " >/dev/null");
+        two = {std::min(two.wall, t.wall), std::min(two.cpu, t.cpu), std::max(two.peakKiB, t.peakKiB)};
         Reset(both);
 
         const Phases p = ControllerPhases(a);
@@ -287,25 +407,34 @@ int main(int argc, char** argv)
         if (p.open + p.analysis + p.save < phases.open + phases.analysis + phases.save)
             phases = p;
     }
+    g_Launcher.Stop();
 
-    std::printf("plate: %zu raw data files, %.1f MB, %.1f M samples\n", a.size(), bytes / 1e6, samples / 1e6);
-    std::printf("plain read of the raw files:      %7.3f s  (%.0f MB/s)\n", read, bytes / 1e6 / read);
-    std::printf("engine alone, samples in memory:  %7.3f s  (%.1f M samples/s, %llu results)\n", engine,
+    std::printf("plate: %zu raw data files, %.1f MB, %.1f M samples; averaging window 900 ms; best of %d\n",
+                a.size(), bytes / 1e6, samples / 1e6, kRounds);
+    std::printf("                                    wall clock        processor\n");
+    std::printf("cat of the raw files:              %7.3f s          %7.3f s\n", cat.wall, cat.cpu);
+    std::printf("plain read in this process:        %7.3f s  (%.0f MB/s)\n", read, bytes / 1e6 / read);
+    std::printf("engine alone, samples in memory:   %7.3f s  (%.1f M samples/s, %llu results)\n", engine,
                 samples / 1e6 / engine, static_cast<unsigned long long>(results));
-    std::printf("corvane-batch, 1 job:             %7.3f s  = %.2f x engine, %.2f x plain read\n", one,
-                one / engine, one / read);
-    std::printf("corvane-batch peak memory:        %7.1f MB\n", peakKiB / 1024.0);
-    std::printf("corvane-batch, 2 jobs, 2 plates:  %7.3f s  throughput %.2f x one job\n", two,
-                (2.0 * one) / two);
+    std::printf("corvane-batch --jobs 1:            %7.3f s          %7.3f s\n", one.wall, one.cpu);
+    std::printf("  as a multiple of cat:            %7.2f x          %7.2f x   (target: 8 x)\n",
+                one.wall / cat.wall, one.cpu / cat.cpu);
+    std::printf("  as a multiple of the engine:     %7.2f x\n", one.wall / engine);
+    std::printf("  peak memory:                     %7.1f MB\n", one.peakKiB / 1024.0);
+    std::printf("corvane-batch --jobs 2, 2 plates:  %7.3f s          %7.3f s   peak %.1f MB\n", two.wall,
+                two.cpu, two.peakKiB / 1024.0);
+    std::printf("  throughput against one job:      %7.2f x          (target: 1.8 x; needs two idle cores)\n",
+                2.0 * one.wall / two.wall);
+    std::printf(
+        "  processor time per plate:        %7.2f x one job's (1.00: nothing lost to the second job)\n",
+        two.cpu / 2.0 / one.cpu);
     const double inProcess = phases.open + phases.analysis + phases.save;
-    std::printf("the same through the controller:  %7.3f s  = %.2f x engine\n", inProcess,
+    std::printf("the same through the controller:   %7.3f s  = %.2f x engine\n", inProcess,
                 inProcess / engine);
-    std::printf("  open (settings, results, index):%7.3f s\n", phases.open);
-    std::printf("  Average, Detect, Analyze:       %7.3f s  = %.2f x engine\n", phases.analysis,
+    std::printf("  open (settings, results, index): %7.3f s\n", phases.open);
+    std::printf("  Average, Detect, Analyze:        %7.3f s  = %.2f x engine\n", phases.analysis,
                 phases.analysis / engine);
-    std::printf("  save (results and settings):    %7.3f s\n", phases.save);
-    std::printf("  all but the save:               %7.3f s  = %.2f x engine\n", phases.open + phases.analysis,
-                (phases.open + phases.analysis) / engine);
+    std::printf("  save (results and settings):     %7.3f s\n", phases.save);
     if (!keep)
         fs::remove_all(root);
     return 0;

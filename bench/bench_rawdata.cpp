@@ -2,8 +2,9 @@
 // CIRawDataWriter / CIRawDataReader, against plain sequential file I/O of the
 // same number of bytes measured in the same run.
 //
-// Plate: 96 wells, 8 recordings of 10 s at 10 kHz, 1 s segments interleaved
-// across the wells (about 150 MB). A recording's 96 channels do not fit into
+// Plate: 96 wells, 8 recordings of 10 s at 10 kHz, 100 ms segments interleaved
+// across the wells (about 170 MB), as the recording system and pvsynth write
+// them: 100 times more segment headers than samples would suggest. A recording's 96 channels do not fit into
 // the lists of one recording header, so each recording is written as four
 // headers of 24 wells followed by the data of all 96 wells.
 //
@@ -29,8 +30,8 @@ constexpr int kWells = 96;
 constexpr int kWellsPerHeader = 24;
 constexpr int kRecordings = 8;
 constexpr int kSeconds = 10;
-constexpr std::int64_t kTicks = 100; // microseconds: 10 kHz
-constexpr std::int64_t kSegmentSamples = 10000;
+constexpr std::int64_t kTicks = 100;           // microseconds: 10 kHz
+constexpr std::int64_t kSegmentSamples = 1000; // 100 ms
 constexpr int kRuns = 5;
 
 using Clock = std::chrono::steady_clock;
@@ -70,7 +71,7 @@ void WritePlate(const std::string& path, const std::vector<std::uint16_t>& sampl
             }
             writer.WriteRecordingHdr(hdr);
         }
-        for (int s = 0; s < kSeconds; ++s) {
+        for (int s = 0; s < kSeconds * 10; ++s) {
             const std::int64_t from = s * kSegmentSamples * kTicks;
             for (int w = 1; w <= kWells; ++w)
                 writer.WriteData(w, from, from + (kSegmentSamples - 1) * kTicks, kTicks,
@@ -199,7 +200,7 @@ int main()
         WritePlain(plain, bytes, block, block.size());
     });
     // The writer hands every segment to the system at once (one write call
-    // per segment of 10000 samples plus its 300-byte header).
+    // per segment of 1000 samples plus its 300-byte header).
     const std::size_t segmentBytes = 300 + kSegmentSamples * 2;
     const double tSegmentWrite = Median([&] {
         fs::remove(plain);

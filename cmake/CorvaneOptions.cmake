@@ -1,5 +1,9 @@
 # Warnings and sanitizers for every target of the project.
 add_compile_options(-Wall -Wextra -Wpedantic)
+# Results must not depend on the processor: a multiply and an add are never
+# fused into one instruction that rounds once (paths chosen at run time for
+# newer processors would otherwise give other bits).
+add_compile_options(-ffp-contract=off)
 # g++ 12 reports false -Wrestrict overlaps inside std::string at -O3 (GCC bug 105329).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options(-Wno-restrict)

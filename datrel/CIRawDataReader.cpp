@@ -2,6 +2,7 @@
 
 #include "CExcPvReader.h"
 #include "CRawDataField.h"
+#include "CRawDataLayout.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,6 +15,8 @@
 #include <unordered_map>
 
 namespace {
+
+using L = CRawDataLayout;
 
 // Where the reader's bytes come from: a file or a copy of a memory buffer.
 class CByteSource
@@ -190,12 +193,13 @@ private:
 // there would make a loop).
 struct CLink
 {
-    const char* Key = "";
+    std::string_view Key;
     std::int64_t FieldPos = -1;
     std::int64_t Lowest = 0;
 };
 
-// The bytes of one header as far as the file holds them, taken field by field.
+// The bytes of one header as far as the file holds them, taken field by field
+// at the offsets of the layout.
 class CHeaderBytes
 {
 public:
@@ -204,32 +208,33 @@ public:
         m_Bytes.resize(static_cast<std::size_t>(size));
         m_Available = source.ReadAt(pos, m_Bytes.data(), m_Bytes.size());
         m_Pos = pos;
-        m_At = 0;
     }
 
-    std::int64_t NextPos() const { return m_Pos + static_cast<std::int64_t>(m_At); }
+    std::int64_t PosOf(int offset) const { return m_Pos + offset; }
     std::size_t Available() const { return m_Available; }
     const char* Data() const { return m_Bytes.data(); }
 
-    // The next field; throws when the file ends inside it.
-    CRawDataField Next(int width, const char* key)
+    // The bytes of the field at `offset`; throws when the file ends inside it.
+    const char* Raw(int offset, const L::CField& field) const
     {
-        if (m_At + static_cast<std::size_t>(width) > m_Available)
-            throw CExcPvReader("Unexpected end of file in \"" + std::string(key) + "\" at offset " +
-                               std::to_string(NextPos()) + ".");
-        CRawDataField field(m_Bytes.data() + m_At, width);
-        m_At += static_cast<std::size_t>(width);
-        return field;
+        if (static_cast<std::size_t>(offset + field.Width) > m_Available)
+            throw CExcPvReader("Unexpected end of file in \"" +
+                               std::string(field.Key.empty() ? "identifier" : field.Key) + "\" at offset " +
+                               std::to_string(PosOf(offset)) + ".");
+        return m_Bytes.data() + offset;
+    }
+    CRawDataField Field(int offset, const L::CField& field) const
+    {
+        return CRawDataField(Raw(offset, field), field.Width);
     }
 
 private:
     std::vector<char> m_Bytes;
     std::size_t m_Available = 0;
     std::int64_t m_Pos = 0;
-    std::size_t m_At = 0;
 };
 
-std::string Quoted(const char* key)
+std::string Quoted(std::string_view key)
 {
     return "\"" + std::string(key) + "\"";
 }
@@ -273,8 +278,9 @@ public:
             const CRawDataRecordingHdr& hdr = m_Headers[i];
             if (hdr.TaskName == taskName && hdr.Recording == recording && hdr.FPosRecordingData != -1) {
                 m_Cursor = hdr.FPosRecordingData;
-                m_CursorLink = {"FPosRecordingData", m_HeaderPos[i] + 150,
-                                m_HeaderPos[i] + RecordingHdrSize()};
+                m_CursorLink = {L::RecordingHdr[L::RecFPosRecordingData].Key,
+                                m_HeaderPos[i] + L::RecordingOffset(L::RecFPosRecordingData, Version()),
+                                m_HeaderPos[i] + L::RecordingHdrSize(Version())};
                 found = true;
             }
         }
@@ -286,41 +292,51 @@ public:
     {
         if (m_Cursor == -1 || !m_Source)
             return false;
+        // Segment headers are read as views of their bytes: nothing is
+        // allocated per segment.
+        const auto raw = [this](L::enSegmentField f) {
+            return m_Block.Raw(L::SegmentOffset(f), L::SegmentHdr[f]);
+        };
+        const auto value = [&raw](L::enSegmentField f) {
+            return CRawDataField::FirstValueOf(raw(f), L::SegmentHdr[f].Width);
+        };
+        const CLink next{L::SegmentHdr[L::SegFPosNextSegmentHdr].Key,
+                         L::SegmentOffset(L::SegFPosNextSegmentHdr), L::SegmentHdrSize()};
         std::int64_t pos = -1;
         for (;;) {
             if (m_Cursor == -1)
                 return false;
             pos = m_Cursor;
             CheckLink(m_CursorLink, pos);
+            const CLink following{next.Key, pos + next.FieldPos, pos + next.Lowest};
             if (m_WellFilter != -1) {
                 auto known = m_SkipCache.find(pos);
                 if (known != m_SkipCache.end() && known->second.WellID != m_WellFilter) {
                     m_Cursor = known->second.Next;
-                    m_CursorLink = {"FPosNextSegmentHdr", pos + 100, pos + CRawDataField::SegmentHdrSize};
+                    m_CursorLink = following;
                     continue;
                 }
             }
-            LoadSegmentHdr(pos);
-            CRawDataField type = m_Block.Next(50, "Type");
-            if (!type.BeginsWith("Type"))
+            m_Block.Load(*m_Source, pos, L::SegmentHdrSize());
+            if (!CRawDataField::TextOf(raw(L::SegType), L::SegmentHdr[L::SegType].Width).starts_with("Type"))
                 throw CExcPvReader("Error reading Data Segment Header");
-            int id = m_Block.Next(50, "ID").GetInt();
-            m_Cursor = m_Block.Next(50, "FPosNextSegmentHdr").GetInt64();
-            // Links once set never change, so the filter may skip this
-            // header next time without reading it.
-            if (m_Cursor != -1 && m_SkipCache.size() < kMaxSkipCache)
+            const int id = CRawDataField::ToInt(value(L::SegID));
+            m_Cursor = CRawDataField::ToInt64(value(L::SegFPosNextSegmentHdr));
+            // Links once set never change, so the filter may skip this header
+            // next time without reading it. Only a filtered walk comes back.
+            if (m_WellFilter != -1 && m_Cursor != -1 && m_SkipCache.size() < kMaxSkipCache)
                 m_SkipCache.emplace(pos, CSegmentLink{id, m_Cursor});
-            m_CursorLink = {"FPosNextSegmentHdr", pos + 100, pos + CRawDataField::SegmentHdrSize};
+            m_CursorLink = following;
             if (m_WellFilter == -1 || id == m_WellFilter) {
                 wellID = id;
                 break;
             }
         }
-        timeFrom = m_Block.Next(50, "TimeFrom").GetInt64();
-        timeTo = m_Block.Next(50, "TimeTo").GetInt64();
-        const std::int64_t sizePos = m_Block.NextPos();
-        const std::int64_t size = m_Block.Next(50, "Size").GetInt64();
-        const std::int64_t dataPos = pos + CRawDataField::SegmentHdrSize;
+        timeFrom = CRawDataField::ToInt64(value(L::SegTimeFrom));
+        timeTo = CRawDataField::ToInt64(value(L::SegTimeTo));
+        const std::int64_t sizePos = m_Block.PosOf(L::SegmentOffset(L::SegSize));
+        const std::int64_t size = CRawDataField::ToInt64(value(L::SegSize));
+        const std::int64_t dataPos = pos + L::SegmentHdrSize();
         if (size < 0)
             throw CExcPvReader("Invalid \"Size\" " + std::to_string(size) + " at offset " +
                                std::to_string(sizePos) + ".");
@@ -361,11 +377,7 @@ public:
     std::unordered_map<std::int64_t, CSegmentLink> m_SkipCache;
 
 private:
-    int RecordingHdrSize() const
-    {
-        return m_FileHdr.FileVersion >= 2 ? CRawDataField::RecordingHdrSize
-                                          : CRawDataField::RecordingHdrSizeV1;
-    }
+    int Version() const { return m_FileHdr.FileVersion; }
 
     // Throws unless `target` lies inside the file and after link.Lowest.
     void CheckLink(const CLink& link, std::int64_t target)
@@ -386,32 +398,38 @@ private:
     {
         CByteSource& source = *m_Source;
         CRawDataFileHdr& fh = m_FileHdr;
-        m_Block.Load(source, 0, CRawDataField::FileHdrSize);
+        m_Block.Load(source, 0, L::FileHdrSize());
+        const auto field = [this](L::enFileField f) {
+            return m_Block.Field(L::FileOffset(f), L::FileHdr[f]);
+        };
 
         // An empty or foreign file is "not a Tessaplex file", however short.
-        CRawDataField ident(m_Block.Data(), static_cast<int>(std::min<std::size_t>(50, m_Block.Available())));
+        const int identWidth = L::FileHdr[L::FileIdentifier].Width;
+        CRawDataField ident(m_Block.Data(),
+                            static_cast<int>(std::min<std::size_t>(identWidth, m_Block.Available())));
         if (!ident.BeginsWith("ZRV Tessaplex"))
             throw CExcPvReader("Opened file is not a Tessaplex file.");
-        fh.Identifier = m_Block.Next(50, "identifier").GetText();
-        fh.FPosFirstRecordingHdr = m_Block.Next(50, "FPosFirstRecordingHdr").GetInt64();
+        fh.Identifier = field(L::FileIdentifier).GetText();
+        fh.FPosFirstRecordingHdr = field(L::FileFPosFirstRecordingHdr).GetInt64();
         if (fh.FPosFirstRecordingHdr == -1)
             throw CExcPvReader("Opened file is empty.");
-        fh.FileType = m_Block.Next(50, "FileType").GetString();
-        fh.ProgramVersion = m_Block.Next(50, "ProgramVersion").GetString();
-        fh.FileVersion = m_Block.Next(30, "FileVersion").GetInt();
-        fh.Guid = m_Block.Next(50, "Guid").GetString();
-        fh.PlateID = m_Block.Next(30, "PlateID").GetString();
-        fh.CompoundID = m_Block.Next(30, "CompoundID").GetInt();
-        fh.CompoundName = m_Block.Next(200, "CompoundName").GetString();
-        fh.PreQC = m_Block.Next(100, "PreQC").GetInt64List();
-        fh.CompoundTest = m_Block.Next(150, "CompoundTest").GetInt64List();
-        fh.PostQC = m_Block.Next(100, "PostQC").GetInt64List();
-        fh.CheckSum = m_Block.Next(100, "CheckSum").GetString();
-        fh.Reserved = m_Block.Next(200, "Reserved").GetString();
+        fh.FileType = field(L::FileType).GetString();
+        fh.ProgramVersion = field(L::FileProgramVersion).GetString();
+        fh.FileVersion = field(L::FileVersion).GetInt();
+        fh.Guid = field(L::FileGuid).GetString();
+        fh.PlateID = field(L::FilePlateID).GetString();
+        fh.CompoundID = field(L::FileCompoundID).GetInt();
+        fh.CompoundName = field(L::FileCompoundName).GetString();
+        fh.PreQC = field(L::FilePreQC).GetInt64List();
+        fh.CompoundTest = field(L::FileCompoundTest).GetInt64List();
+        fh.PostQC = field(L::FilePostQC).GetInt64List();
+        fh.CheckSum = field(L::FileCheckSum).GetString();
+        fh.Reserved = field(L::FileReserved).GetString();
 
         // Each link must point past the header that holds it, so the chain
         // ends and the headers never hold more than the file does.
-        CLink link{"FPosFirstRecordingHdr", 50, CRawDataField::FileHdrSize};
+        CLink link{L::FileHdr[L::FileFPosFirstRecordingHdr].Key, L::FileOffset(L::FileFPosFirstRecordingHdr),
+                   L::FileHdrSize()};
         std::int64_t pos = fh.FPosFirstRecordingHdr;
         while (pos != -1) {
             CheckLink(link, pos);
@@ -419,44 +437,54 @@ private:
             m_HeaderPos.push_back(pos);
             const CRawDataRecordingHdr& hdr = m_Headers.back();
             m_Index.AddEntry(CIndexEntry{hdr.TaskName, hdr.Recording, hdr.Dose});
-            link = {"FPosNextRecordingHdr", pos + 250, pos + RecordingHdrSize()};
+            link = {L::RecordingHdr[L::RecFPosNextRecordingHdr].Key,
+                    pos + L::RecordingOffset(L::RecFPosNextRecordingHdr, Version()),
+                    pos + L::RecordingHdrSize(Version())};
             pos = hdr.FPosNextRecordingHdr;
         }
     }
 
+    CRawDataField RecordingField(L::enRecordingField f) const
+    {
+        return m_Block.Field(L::RecordingOffset(f, Version()), L::RecordingHdr[f]);
+    }
+
     CRawDataRecordingHdr ReadRecordingHdr(std::int64_t pos)
     {
-        m_Block.Load(*m_Source, pos, RecordingHdrSize());
+        m_Block.Load(*m_Source, pos, L::RecordingHdrSize(Version()));
         CRawDataRecordingHdr hdr;
-        CRawDataField task = m_Block.Next(50, "TaskName");
+        CRawDataField task = RecordingField(L::RecTaskName);
         if (!task.BeginsWith("TaskName"))
             throw CExcPvReader("Error reading Recording Header");
         hdr.TaskName = task.GetString();
-        hdr.Recording = m_Block.Next(50, "Recording").GetInt();
-        hdr.Dose = m_Block.Next(50, "Dose").GetInt64();
-        hdr.FPosRecordingData = m_Block.Next(50, "FPosRecordingData").GetInt64();
-        hdr.FPosRecordingTrailer = m_Block.Next(50, "FPosRecordingTrailer").GetInt64();
-        hdr.FPosNextRecordingHdr = m_Block.Next(50, "FPosNextRecordingHdr").GetInt64();
-        if (m_FileHdr.FileVersion >= 2)
-            hdr.RecordingStartTime = m_Block.Next(50, "RecordingStartTime").GetUInt64();
-        hdr.RecordingTime = m_Block.Next(50, "RecordingTime").GetInt64();
-        hdr.WellChannels = ReadChannels("NumberOfWells", "WellIDs");
-        hdr.AuxChannels = ReadChannels("NumberOfAuxCh", "AuxIDs");
+        hdr.Recording = RecordingField(L::RecRecording).GetInt();
+        hdr.Dose = RecordingField(L::RecDose).GetInt64();
+        hdr.FPosRecordingData = RecordingField(L::RecFPosRecordingData).GetInt64();
+        hdr.FPosRecordingTrailer = RecordingField(L::RecFPosRecordingTrailer).GetInt64();
+        hdr.FPosNextRecordingHdr = RecordingField(L::RecFPosNextRecordingHdr).GetInt64();
+        if (L::Holds(L::RecRecordingStartTime, Version()))
+            hdr.RecordingStartTime = RecordingField(L::RecRecordingStartTime).GetUInt64();
+        hdr.RecordingTime = RecordingField(L::RecRecordingTime).GetInt64();
+        hdr.WellChannels = ReadChannels(L::RecNumberOfWells);
+        hdr.AuxChannels = ReadChannels(L::RecNumberOfAuxCh);
         return hdr;
     }
 
-    // A channel count and its four lists; each list must hold the count.
-    std::vector<CRawDataChannelInfo> ReadChannels(const char* countKey, const char* idKey)
+    // A channel count and the four lists that follow it (IDs, ticks, units per
+    // AD step, AD zeros); each list must hold the count.
+    std::vector<CRawDataChannelInfo> ReadChannels(L::enRecordingField countField)
     {
-        const std::int64_t countPos = m_Block.NextPos();
-        const int n = m_Block.Next(30, countKey).GetInt();
+        const auto list = [countField](int i) { return static_cast<L::enRecordingField>(countField + i); };
+        const std::string_view countKey = L::RecordingHdr[countField].Key;
+        const std::int64_t countPos = m_Block.PosOf(L::RecordingOffset(countField, Version()));
+        const int n = RecordingField(countField).GetInt();
         if (n < 0)
             throw CExcPvReader("Invalid " + Quoted(countKey) + " " + std::to_string(n) + " at offset " +
                                std::to_string(countPos) + ".");
-        std::vector<int> ids = ListOf(n, countKey, idKey, 200, &CRawDataField::GetIntList);
-        std::vector<int> ticks = ListOf(n, countKey, "Ticks", 200, &CRawDataField::GetIntList);
-        std::vector<double> units = ListOf(n, countKey, "UnitsPerADs", 400, &CRawDataField::GetDoubleList);
-        std::vector<int> zeros = ListOf(n, countKey, "ADZeros", 200, &CRawDataField::GetIntList);
+        std::vector<int> ids = ListOf(n, countKey, list(1), &CRawDataField::GetIntList);
+        std::vector<int> ticks = ListOf(n, countKey, list(2), &CRawDataField::GetIntList);
+        std::vector<double> units = ListOf(n, countKey, list(3), &CRawDataField::GetDoubleList);
+        std::vector<int> zeros = ListOf(n, countKey, list(4), &CRawDataField::GetIntList);
         std::vector<CRawDataChannelInfo> channels(static_cast<std::size_t>(n));
         for (std::size_t i = 0; i < channels.size(); ++i) {
             channels[i].ID = ids[i];
@@ -468,19 +496,17 @@ private:
     }
 
     template <class T>
-    std::vector<T> ListOf(int n, const char* countKey, const char* key, int width,
+    std::vector<T> ListOf(int n, std::string_view countKey, L::enRecordingField f,
                           std::vector<T> (CRawDataField::*get)() const)
     {
-        const std::int64_t at = m_Block.NextPos();
-        std::vector<T> list = (m_Block.Next(width, key).*get)();
+        const std::int64_t at = m_Block.PosOf(L::RecordingOffset(f, Version()));
+        std::vector<T> list = (RecordingField(f).*get)();
         if (list.size() < static_cast<std::size_t>(n))
-            throw CExcPvReader(Quoted(key) + " at offset " + std::to_string(at) + " holds " +
-                               std::to_string(list.size()) + " of the " + std::to_string(n) +
+            throw CExcPvReader(Quoted(L::RecordingHdr[f].Key) + " at offset " + std::to_string(at) +
+                               " holds " + std::to_string(list.size()) + " of the " + std::to_string(n) +
                                " entries that " + Quoted(countKey) + " announces.");
         return list;
     }
-
-    void LoadSegmentHdr(std::int64_t pos) { m_Block.Load(*m_Source, pos, CRawDataField::SegmentHdrSize); }
 
     // Points m_Data at the n samples at pos: in place in the read window
     // where possible, else copied into m_Samples.

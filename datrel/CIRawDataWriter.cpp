@@ -2,6 +2,7 @@
 
 #include "CExcPvReader.h"
 #include "CRawDataField.h"
+#include "CRawDataLayout.h"
 #include "PvGlobal.h"
 
 #include <bit>
@@ -13,10 +14,13 @@
 
 namespace {
 
+using L = CRawDataLayout;
+
 // Header bytes under construction: fields are appended one after the other.
 class CFieldBuffer
 {
 public:
+    void Add(const L::CField& field, std::string_view value) { Add(field.Width, field.Key, value); }
     void Add(int width, std::string_view key, std::string_view value)
     {
         std::size_t at = m_Bytes.size();
@@ -65,32 +69,33 @@ public:
     void WriteFileHdr(const CRawDataFileHdr& hdr)
     {
         RequireOpen();
+        const std::string fileVersion = CRawDataField::FromInt(hdr.FileVersion);
+        const std::string compoundID = CRawDataField::FromInt(hdr.CompoundID);
+        // The identifier is the first field's key; the link is set by the first
+        // recording, the task lists by UpdateFileHdr.
+        std::string_view values[L::FileFieldCount] = {};
+        values[L::FileFPosFirstRecordingHdr] = "-1";
+        values[L::FileType] = hdr.FileType;
+        values[L::FileProgramVersion] = hdr.ProgramVersion;
+        values[L::FileVersion] = fileVersion;
+        values[L::FileGuid] = hdr.Guid;
+        values[L::FilePlateID] = hdr.PlateID;
+        values[L::FileCompoundID] = compoundID;
+        values[L::FileCompoundName] = hdr.CompoundName;
+        values[L::FileCheckSum] = "0";
         CFieldBuffer buf;
-        buf.Add(50, hdr.Identifier, "");
-        std::int64_t posFirst = buf.Size();
-        buf.Add(50, "FPosFirstRecordingHdr", "-1");
-        buf.Add(50, "FileType", hdr.FileType);
-        buf.Add(50, "ProgramVersion", hdr.ProgramVersion);
-        buf.Add(30, "FileVersion", CRawDataField::FromInt(hdr.FileVersion));
-        buf.Add(50, "Guid", hdr.Guid);
-        buf.Add(30, "PlateID", hdr.PlateID);
-        buf.Add(30, "CompoundID", CRawDataField::FromInt(hdr.CompoundID));
-        buf.Add(200, "CompoundName", hdr.CompoundName);
-        std::int64_t posPreQC = buf.Size();
-        buf.Add(100, "PreQC", "");
-        std::int64_t posCompoundTest = buf.Size();
-        buf.Add(150, "CompoundTest", "");
-        std::int64_t posPostQC = buf.Size();
-        buf.Add(100, "PostQC", "");
-        buf.Add(100, "CheckSum", "0");
-        buf.Add(200, "Reserved", "");
+        for (int f = 0; f < L::FileFieldCount; ++f) {
+            const L::CField& field = L::FileHdr[f];
+            buf.Add(field.Width, f == L::FileIdentifier ? std::string_view(hdr.Identifier) : field.Key,
+                    values[f]);
+        }
 
         std::int64_t at = m_End;
         Append(buf.Data(), static_cast<std::size_t>(buf.Size()));
-        m_PosFirstRecordingHdr = at + posFirst;
-        m_PosPreQC = at + posPreQC;
-        m_PosCompoundTest = at + posCompoundTest;
-        m_PosPostQC = at + posPostQC;
+        m_PosFirstRecordingHdr = at + L::FileOffset(L::FileFPosFirstRecordingHdr);
+        m_PosPreQC = at + L::FileOffset(L::FilePreQC);
+        m_PosCompoundTest = at + L::FileOffset(L::FileCompoundTest);
+        m_PosPostQC = at + L::FileOffset(L::FilePostQC);
         m_FileVersion = hdr.FileVersion;
     }
 
@@ -100,13 +105,13 @@ public:
         std::string joined = CRawDataField::FromList(values, [](const std::string& v) { return v; });
         switch (StringToTask(taskName)) {
         case TaskPreQC:
-            PatchField(m_PosPreQC, 100, "PreQC", joined);
+            PatchField(m_PosPreQC, L::FileHdr[L::FilePreQC], joined);
             break;
         case TaskCompoundTest:
-            PatchField(m_PosCompoundTest, 150, "CompoundTest", joined);
+            PatchField(m_PosCompoundTest, L::FileHdr[L::FileCompoundTest], joined);
             break;
         case TaskPostQC:
-            PatchField(m_PosPostQC, 100, "PostQC", joined);
+            PatchField(m_PosPostQC, L::FileHdr[L::FilePostQC], joined);
             break;
         default:
             break;
@@ -117,44 +122,52 @@ public:
     {
         RequireOpen();
         // Build the whole header first, so that a value that does not fit
-        // leaves the file as it was.
+        // leaves the file as it was. The links are set when the next recording
+        // or Close follows; the auxiliary channels are never written.
         const auto& ch = hdr.WellChannels;
+        const std::string recording = CRawDataField::FromInt(hdr.Recording);
+        const std::string dose = CRawDataField::FromInt(hdr.Dose);
+        const std::string startTime = CRawDataField::FromUInt(hdr.RecordingStartTime);
+        const std::string time = CRawDataField::FromInt(hdr.RecordingTime);
+        const std::string wells = CRawDataField::FromInt(static_cast<std::int64_t>(ch.size()));
+        const std::string ids = CRawDataField::FromList(
+            ch, [](const CRawDataChannelInfo& c) { return CRawDataField::FromInt(c.ID); });
+        const std::string ticks = CRawDataField::FromList(
+            ch, [](const CRawDataChannelInfo& c) { return CRawDataField::FromInt(c.Ticks); });
+        const std::string units = CRawDataField::FromList(
+            ch, [](const CRawDataChannelInfo& c) { return CRawDataField::FromDouble(c.UnitsPerAD); });
+        const std::string zeros = CRawDataField::FromList(
+            ch, [](const CRawDataChannelInfo& c) { return CRawDataField::FromInt(c.ADZero); });
+        std::string_view values[L::RecFieldCount] = {};
+        values[L::RecTaskName] = hdr.TaskName;
+        values[L::RecRecording] = recording;
+        values[L::RecDose] = dose;
+        values[L::RecFPosRecordingData] = "-1";
+        values[L::RecFPosRecordingTrailer] = "-1";
+        values[L::RecFPosNextRecordingHdr] = "-1";
+        values[L::RecRecordingStartTime] = startTime;
+        values[L::RecRecordingTime] = time;
+        values[L::RecNumberOfWells] = wells;
+        values[L::RecWellIDs] = ids;
+        values[L::RecWellTicks] = ticks;
+        values[L::RecWellUnitsPerADs] = units;
+        values[L::RecWellADZeros] = zeros;
+        values[L::RecNumberOfAuxCh] = "0";
         CFieldBuffer buf;
-        buf.Add(50, "TaskName", hdr.TaskName);
-        buf.Add(50, "Recording", CRawDataField::FromInt(hdr.Recording));
-        buf.Add(50, "Dose", CRawDataField::FromInt(hdr.Dose));
-        std::int64_t posData = buf.Size();
-        buf.Add(50, "FPosRecordingData", "-1");
-        std::int64_t posTrailer = buf.Size();
-        buf.Add(50, "FPosRecordingTrailer", "-1");
-        std::int64_t posNext = buf.Size();
-        buf.Add(50, "FPosNextRecordingHdr", "-1");
-        if (m_FileVersion >= 2)
-            buf.Add(50, "RecordingStartTime", CRawDataField::FromUInt(hdr.RecordingStartTime));
-        buf.Add(50, "RecordingTime", CRawDataField::FromInt(hdr.RecordingTime));
-        buf.Add(30, "NumberOfWells", CRawDataField::FromInt(static_cast<std::int64_t>(ch.size())));
-        buf.Add(200, "WellIDs", CRawDataField::FromList(ch, [](const CRawDataChannelInfo& c) {
-                    return CRawDataField::FromInt(c.ID);
-                }));
-        buf.Add(200, "Ticks", CRawDataField::FromList(ch, [](const CRawDataChannelInfo& c) {
-                    return CRawDataField::FromInt(c.Ticks);
-                }));
-        buf.Add(400, "UnitsPerADs", CRawDataField::FromList(ch, [](const CRawDataChannelInfo& c) {
-                    return CRawDataField::FromDouble(c.UnitsPerAD);
-                }));
-        buf.Add(200, "ADZeros", CRawDataField::FromList(ch, [](const CRawDataChannelInfo& c) {
-                    return CRawDataField::FromInt(c.ADZero);
-                }));
-        buf.Add(30, "NumberOfAuxCh", "0");
-        buf.Add(200, "AuxIDs", "");
-        buf.Add(200, "Ticks", "");
-        buf.Add(400, "UnitsPerADs", "");
-        buf.Add(200, "ADZeros", "");
+        for (int f = 0; f < L::RecFieldCount; ++f) {
+            const auto field = static_cast<L::enRecordingField>(f);
+            if (L::Holds(field, m_FileVersion))
+                buf.Add(L::RecordingHdr[f], values[f]);
+        }
+        const std::int64_t posData = L::RecordingOffset(L::RecFPosRecordingData, m_FileVersion);
+        const std::int64_t posTrailer = L::RecordingOffset(L::RecFPosRecordingTrailer, m_FileVersion);
+        const std::int64_t posNext = L::RecordingOffset(L::RecFPosNextRecordingHdr, m_FileVersion);
 
         std::int64_t at = m_End;
         if (m_FirstRecording) {
             if (m_PosFirstRecordingHdr >= 0)
-                PatchField(m_PosFirstRecordingHdr, 50, "FPosFirstRecordingHdr", CRawDataField::FromInt(at));
+                PatchField(m_PosFirstRecordingHdr, L::FileHdr[L::FileFPosFirstRecordingHdr],
+                           CRawDataField::FromInt(at));
         } else {
             CompleteRecording(at);
         }
@@ -185,18 +198,26 @@ public:
             throw CExcPvReader("Cannot write a segment of " + std::to_string(count) + " samples of well " +
                                std::to_string(wellID) + ".");
 
+        const std::string id = CRawDataField::FromInt(wellID);
+        const std::string from = CRawDataField::FromInt(timeFrom);
+        const std::string to = CRawDataField::FromInt(timeTo);
+        const std::string size = CRawDataField::FromUInt(count);
+        std::string_view values[L::SegFieldCount] = {};
+        values[L::SegType] = "Well";
+        values[L::SegID] = id;
+        values[L::SegFPosNextSegmentHdr] = "-1"; // set when the next segment follows
+        values[L::SegTimeFrom] = from;
+        values[L::SegTimeTo] = to;
+        values[L::SegSize] = size;
         CFieldBuffer buf;
-        buf.Add(50, "Type", "Well");
-        buf.Add(50, "ID", CRawDataField::FromInt(wellID));
-        std::int64_t posNext = buf.Size();
-        buf.Add(50, "FPosNextSegmentHdr", "-1");
-        buf.Add(50, "TimeFrom", CRawDataField::FromInt(timeFrom));
-        buf.Add(50, "TimeTo", CRawDataField::FromInt(timeTo));
-        buf.Add(50, "Size", CRawDataField::FromUInt(count));
+        for (int f = 0; f < L::SegFieldCount; ++f)
+            buf.Add(L::SegmentHdr[f], values[f]);
+        const std::int64_t posNext = L::SegmentOffset(L::SegFPosNextSegmentHdr);
 
         std::int64_t at = m_End;
         if (!m_FirstSegment && m_PosNextSegmentHdr >= 0)
-            PatchField(m_PosNextSegmentHdr, 50, "FPosNextSegmentHdr", CRawDataField::FromInt(at));
+            PatchField(m_PosNextSegmentHdr, L::SegmentHdr[L::SegFPosNextSegmentHdr],
+                       CRawDataField::FromInt(at));
 
         const std::size_t bytes = static_cast<std::size_t>(count) * 2;
         if constexpr (std::endian::native == std::endian::little) {
@@ -253,22 +274,20 @@ private:
     // next header or the end of the file, where no segment could be read.
     void CompleteRecording(std::int64_t next)
     {
-        if (m_PosRecordingData >= 0)
-            PatchField(m_PosRecordingData, 50, "FPosRecordingData",
-                       CRawDataField::FromInt(m_FirstSegment ? -1 : m_DataStart));
-        if (m_PosRecordingTrailer >= 0)
-            PatchField(m_PosRecordingTrailer, 50, "FPosRecordingTrailer", "-1");
-        if (m_PosNextRecordingHdr >= 0)
-            PatchField(m_PosNextRecordingHdr, 50, "FPosNextRecordingHdr", CRawDataField::FromInt(next));
+        PatchField(m_PosRecordingData, L::RecordingHdr[L::RecFPosRecordingData],
+                   CRawDataField::FromInt(m_FirstSegment ? -1 : m_DataStart));
+        PatchField(m_PosRecordingTrailer, L::RecordingHdr[L::RecFPosRecordingTrailer], "-1");
+        PatchField(m_PosNextRecordingHdr, L::RecordingHdr[L::RecFPosNextRecordingHdr],
+                   CRawDataField::FromInt(next));
     }
 
     // Rewrites one field in place; unset positions change nothing.
-    void PatchField(std::int64_t pos, int width, std::string_view key, std::string_view value)
+    void PatchField(std::int64_t pos, const L::CField& field, std::string_view value)
     {
         if (pos < 0)
             return;
         CFieldBuffer buf;
-        buf.Add(width, key, value);
+        buf.Add(field, value);
         WriteAt(pos, buf.Data(), static_cast<std::size_t>(buf.Size()), nullptr, 0);
     }
 

@@ -44,20 +44,44 @@ std::string CRawDataField::FromDouble(double value)
     return std::string(buf, result.ptr);
 }
 
-CRawDataField::CRawDataField(const char* field, int width)
+namespace {
+
+constexpr std::string_view kDelimiters = "=:\r\n";
+
+} // namespace
+
+std::string_view CRawDataField::TextOf(const char* field, int width)
 {
     const std::size_t size = static_cast<std::size_t>(width);
     const void* nul = std::memchr(field, '\0', size);
-    if (nul != nullptr) {
-        m_Text.assign(field, static_cast<const char*>(nul));
-    } else {
-        std::string_view all(field, size);
-        std::size_t crlf = all.find("\r\n");
-        m_Text.assign(all.substr(0, crlf));
-    }
+    if (nul != nullptr)
+        return std::string_view(field, static_cast<std::size_t>(static_cast<const char*>(nul) - field));
+    const std::string_view all(field, size);
+    return all.substr(0, all.find("\r\n"));
+}
+
+std::string_view CRawDataField::FirstValueOf(const char* field, int width)
+{
+    // The second token of the split below, in one pass over the bytes.
+    const auto delimiter = [](char c) { return c == '=' || c == ':' || c == '\r' || c == '\n'; };
+    const std::string_view text = TextOf(field, width);
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && !delimiter(text[i]))
+        ++i;
+    while (i < n && delimiter(text[i]))
+        ++i;
+    std::size_t end = i;
+    while (end < n && !delimiter(text[end]))
+        ++end;
+    return text.substr(i, end - i);
+}
+
+CRawDataField::CRawDataField(const char* field, int width) : m_Text(TextOf(field, width))
+{
     // The tokens that CStringParser makes with these delimiters, without its
-    // copies: every segment header is parsed field by field.
-    constexpr std::string_view delimiters = "=:\r\n";
+    // copies.
+    constexpr std::string_view delimiters = kDelimiters;
     const std::string_view text(m_Text);
     std::size_t pos = 0;
     bool key = true;

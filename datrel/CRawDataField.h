@@ -9,15 +9,10 @@
 // when the value is not empty, NUL bytes up to width - 2, then CR LF. Numbers
 // are written and read independently of the locale. This is the only place
 // that encodes or parses these fields.
+// The headers' fields, their keys and widths, are listed in CRawDataLayout.
 class CRawDataField
 {
 public:
-    // Sizes in bytes of the three kinds of header.
-    static constexpr int FileHdrSize = 1190;
-    static constexpr int RecordingHdrSize = 2460;   // "FileVersion" 2 or more
-    static constexpr int RecordingHdrSizeV1 = 2410; // "FileVersion" below 2: no "RecordingStartTime"
-    static constexpr int SegmentHdrSize = 300;
-
     // Fills dest[0, width) with the field. Returns false, leaving dest
     // untouched, when key, "=" and value do not fit into width - 2 bytes.
     static bool Encode(char* dest, int width, std::string_view key, std::string_view value);
@@ -42,6 +37,12 @@ public:
     // (or to the CR LF when there is none) and splits into tokens at every
     // run of "=", ":", CR and LF. Token 1 is the key, the rest the values.
     CRawDataField(const char* field, int width);
+
+    // The text and the first value of the `width` bytes at `field`, as
+    // views of those bytes: what GetText() and the first value would be,
+    // without building the field (every segment header is read this way).
+    static std::string_view TextOf(const char* field, int width);
+    static std::string_view FirstValueOf(const char* field, int width);
 
     const std::string& GetText() const { return m_Text; }
     bool BeginsWith(std::string_view prefix) const;

@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "DoubleText.h"
-
 CResultsWell::CResultsWell(uint64_t dose, const std::string& label, unsigned long sampleCount, int64_t tick,
                            int64_t preFPfastTime)
     : WellLabel(label), Dose(dose), AveragePreFPfastTime(preFPfastTime), Average(sampleCount, 0.0),
@@ -98,21 +96,6 @@ void LoadResponses(CXMLArchive& ar, std::map<enResponseType, CResponse>& respons
     }
 }
 
-// The averaged FP as one text: every sample with 6 significant digits in
-// general notation, each followed by ";". Independent of the process locale.
-std::string FormatAverage(const std::vector<double>& average)
-{
-    std::string text;
-    text.reserve(average.size() * 13);
-    char number[32];
-    for (double value : average) {
-        char* end = WriteDouble6(number, number + sizeof number - 1, value);
-        *end++ = ';';
-        text.append(number, end);
-    }
-    return text;
-}
-
 // Stores the values of an "Ave" text at the front of `average`, at most
 // average.size() of them. A value that does not read as a number reads as 0.
 void ParseAverage(const std::string& text, std::vector<double>& average)
@@ -163,7 +146,7 @@ void CResultsWell::Save(CXMLArchive& ar) const
     ar.BeginElement("AveragePreFPfastTime").WriteValue(AveragePreFPfastTime).EndElement();
     ar.BeginElement("AverageTick").WriteValue(AverageTick).EndElement();
     ar.BeginElement("Average").AddAttribute("Size").WriteValue(static_cast<int>(Average.size()));
-    ar.BeginElement("Ave").WriteValue(FormatAverage(Average)).EndElement();
+    ar.BeginElement("Ave").WriteDouble6List(Average.data(), Average.size(), ';').EndElement();
     ar.EndElement();
 
     ar.BeginElement("FPfastDetected").WriteValue(FPfastDetected).EndElement();

@@ -58,14 +58,6 @@ void PutU32(std::string& out, std::uint32_t value)
     PutU16(out, value >> 16);
 }
 
-void PutF64(std::string& out, double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    PutU32(out, static_cast<std::uint32_t>(bits));
-    PutU32(out, static_cast<std::uint32_t>(bits >> 32));
-}
-
 void PutRecord(std::string& out, std::uint16_t id, const std::string& body)
 {
     PutU16(out, id);
@@ -273,19 +265,41 @@ void PutSheet(std::string& out, const CXlsSheet& sheet, bool active,
     PutU16(body, 0);
     PutRecord(out, RecDimensions, body);
 
+    // A sheet of averages holds tens of thousands of cells: each record is
+    // put together in place, in room made for all of them at once.
+    std::size_t cells = 0;
+    sheet.ForEachCell([&](int, int, const CXlsSheet::CellValue&) { ++cells; });
+    const std::size_t start = out.size();
+    out.resize(start + cells * 18);
+    unsigned char* at = reinterpret_cast<unsigned char*>(out.data()) + start;
+    const auto put16 = [](unsigned char* to, unsigned v) {
+        to[0] = static_cast<unsigned char>(v & 0xFF);
+        to[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+    };
+    const auto put32 = [&put16](unsigned char* to, std::uint32_t v) {
+        put16(to, v & 0xFFFF);
+        put16(to + 2, v >> 16);
+    };
     sheet.ForEachCell([&](int row, int column, const CXlsSheet::CellValue& value) {
-        body.clear();
-        PutU16(body, static_cast<unsigned>(row));
-        PutU16(body, static_cast<unsigned>(column));
-        PutU16(body, CellXf);
+        put16(at + 4, static_cast<unsigned>(row));
+        put16(at + 6, static_cast<unsigned>(column));
+        put16(at + 8, CellXf);
         if (const double* number = std::get_if<double>(&value)) {
-            PutF64(body, *number);
-            PutRecord(out, RecNumber, body);
+            std::uint64_t bits;
+            std::memcpy(&bits, number, sizeof bits);
+            put16(at, RecNumber);
+            put16(at + 2, 14);
+            put32(at + 10, static_cast<std::uint32_t>(bits));
+            put32(at + 14, static_cast<std::uint32_t>(bits >> 32));
+            at += 18;
         } else {
-            PutU32(body, sstIndex.at(std::get<std::string>(value)));
-            PutRecord(out, RecLabelSst, body);
+            put16(at, RecLabelSst);
+            put16(at + 2, 10);
+            put32(at + 10, sstIndex.at(std::get<std::string>(value)));
+            at += 14;
         }
     });
+    out.resize(static_cast<std::size_t>(at - reinterpret_cast<unsigned char*>(out.data())));
 
     body.clear();
     PutU16(body, active ? 0x06B6 : 0x00B6); // grid, headers, zeros; the first sheet selected
@@ -332,8 +346,15 @@ std::optional<CXlsSheet::CellValue>& CXlsSheet::Slot(int row, int column)
     if (m_rows.size() <= r) {
         m_rows.resize(r + 1);
     }
-    if (m_rows[r].size() <= c) {
-        m_rows[r].resize(c + 1);
+    std::vector<std::optional<CellValue>>& cells = m_rows[r];
+    if (cells.size() <= c) {
+        // Sheets are filled column by column: room for a few columns at once
+        // spares every row as many moves as it has columns.
+        if (cells.capacity() <= c) {
+            cells.reserve(
+                std::max<std::size_t>(c + 1, 2 * cells.capacity() < 16 ? 16 : 2 * cells.capacity()));
+        }
+        cells.resize(c + 1);
     }
     return m_rows[r][c];
 }

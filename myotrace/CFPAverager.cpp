@@ -27,6 +27,8 @@ void CFPAverager::Resize()
         return;
     const int64_t n = std::max<int64_t>(m_averageTime / m_interval, 0);
     m_sums.resize(static_cast<size_t>(n), 0);
+    m_window.resize(m_sums.size());
+    m_voltsCount = 0;
 }
 
 void CFPAverager::Reset()
@@ -37,6 +39,7 @@ void CFPAverager::Reset()
     m_count = 0;
     m_index = 0;
     std::fill(m_sums.begin(), m_sums.end(), 0);
+    m_voltsCount = 0;
 }
 
 void CFPAverager::OnNotify(const CNotifyEvent& event)
@@ -82,16 +85,14 @@ void CFPAverager::OnRawData(const CEvtNewRawData& event)
         // A window never reads more samples than there are sums, even if the
         // settings changed while it was open.
         const int64_t wanted = (to - from) / m_interval + 1;
-        const int64_t room = static_cast<int64_t>(m_sums.size()) - m_index;
+        const int64_t room = static_cast<int64_t>(m_window.size()) - m_index;
         int64_t remaining = std::min(wanted, room);
-        int64_t* sums = m_sums.data() + m_index;
+        uint16_t* window = m_window.data() + m_index;
         m_index += static_cast<int>(std::max<int64_t>(remaining, 0));
         while (remaining > 0) {
             const int run = static_cast<int>(std::min<int64_t>(remaining, capacity - index));
-            const uint16_t* samples = data + index;
-            for (int k = 0; k < run; ++k)
-                sums[k] += samples[k];
-            sums += run;
+            std::copy_n(data + index, run, window);
+            window += run;
             remaining -= run;
             index = 0;
         }
@@ -99,15 +100,44 @@ void CFPAverager::OnRawData(const CEvtNewRawData& event)
 
     if (to != m_windowEnd)
         return;
+    // The window is complete: its samples join the sums, which therefore
+    // always hold whole windows only.
+    const size_t filled = std::min({static_cast<size_t>(m_index), m_window.size(), m_sums.size()});
+    for (size_t i = 0; i < filled; ++i)
+        m_sums[i] += m_window[i];
     m_collecting = false;
     ++m_count;
     m_index = 0;
     m_windowStart = m_windowEnd = 0;
-    std::vector<double> data(m_sums.size());
-    const double zero = m_adZero;
-    for (size_t i = 0; i < m_sums.size(); ++i)
-        data[i] = (static_cast<double>(m_sums[i]) / m_count - zero) * m_adFactor;
+    m_voltsZero = m_adZero;
+    m_voltsFactor = m_adFactor;
+    // Converted only when asked for: a handler that keeps the average of the
+    // last beat only need not pay for the conversion at every beat.
     CResFPAve result(m_channel, m_count);
-    result.SetData(std::move(data));
+    result.ShowData(&CFPAverager::VoltsOf, this);
     SendResult(result);
+}
+
+void CFPAverager::ConvertTo(std::vector<double>& volts) const
+{
+    volts.resize(m_sums.size());
+    const double zero = m_voltsZero;
+    for (size_t i = 0; i < m_sums.size(); ++i)
+        volts[i] = (static_cast<double>(m_sums[i]) / m_count - zero) * m_voltsFactor;
+}
+
+const std::vector<double>& CFPAverager::GetVolts() const
+{
+    if (m_voltsCount != m_count) {
+        ConvertTo(m_volts);
+        m_voltsCount = m_count;
+    }
+    if (m_count == 0)
+        m_volts.clear();
+    return m_volts;
+}
+
+const std::vector<double>& CFPAverager::VoltsOf(const void* averager)
+{
+    return static_cast<const CFPAverager*>(averager)->GetVolts();
 }

@@ -1,10 +1,29 @@
 #include "CFPCalculator.h"
 
+#include "CSlidingFit.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
+
+// a where pick holds, else b, by masking the bits: the compiler would turn a
+// plain choice between doubles back into a jump, which a noisy sign makes the
+// processor guess wrong half of the time.
+double Select(bool pick, double a, double b)
+{
+    const uint64_t mask = uint64_t{0} - static_cast<uint64_t>(pick);
+    return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & mask) | (std::bit_cast<uint64_t>(b) & ~mask));
+}
+
+int64_t Select(bool pick, int64_t a, int64_t b)
+{
+    const int64_t mask = -static_cast<int64_t>(pick);
+    return (a & mask) | (b & ~mask);
+}
 
 // Type of the extremum between two runs: 1 when the signal rises then falls
 // (positive peak), 2 when it falls then rises (negative peak), else 0.
@@ -163,36 +182,30 @@ std::vector<double> CFPCalculator::Derivative(const std::vector<double>& v, int6
     if (st2 == 0.0)
         return d;
     const auto last = static_cast<int64_t>(n) - 1;
-    // Points whose window lies wholly inside v are fitted kBlock at a time: each
-    // has its own running sum, fed in the same order as one at a time, so the
-    // sums are independent chains the processor can overlap.
-    constexpr int64_t kBlock = 8;
     const int64_t interiorFirst = halfWidth;
     const int64_t interiorLast = last - halfWidth;
-    int64_t k = 0;
-    while (k <= last) {
+    // Points whose window lies wholly inside v are fitted side by side, each
+    // sum fed in the same order as one at a time; the rest have clamped indexes.
+    const auto clamped = [&](int64_t k) {
         const int64_t first = k - halfWidth;
-        if (k >= interiorFirst && k + kBlock - 1 <= interiorLast) {
-            double sxy[kBlock] = {};
-            const double* y = v.data() + first;
-            for (size_t j = 0; j < points; ++j) {
-                const double w = weights[j];
-                for (int64_t b = 0; b < kBlock; ++b)
-                    sxy[b] += w * y[j + static_cast<size_t>(b)];
-            }
-            for (int64_t b = 0; b < kBlock; ++b)
-                d[static_cast<size_t>(k + b)] = sxy[b] / st2;
-            k += kBlock;
-            continue;
-        }
         double sxy = 0.0;
         for (size_t j = 0; j < points; ++j) {
             const int64_t index = std::clamp<int64_t>(first + static_cast<int64_t>(j), 0, last);
             sxy += weights[j] * v[static_cast<size_t>(index)];
         }
         d[static_cast<size_t>(k)] = sxy / st2;
-        ++k;
+    };
+    if (interiorFirst > interiorLast) {
+        for (int64_t k = 0; k <= last; ++k)
+            clamped(k);
+        return d;
     }
+    for (int64_t k = 0; k < interiorFirst; ++k)
+        clamped(k);
+    CSlidingFit::Slopes(v.data(), weights.data(), points, st2, d.data() + interiorFirst,
+                        static_cast<size_t>(interiorLast - interiorFirst + 1));
+    for (int64_t k = interiorLast + 1; k <= last; ++k)
+        clamped(k);
     return d;
 }
 
@@ -202,11 +215,27 @@ CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0
     CFPmax result;
     std::vector<double> values;
     std::vector<int64_t> times;
-    for (size_t i = 0; i < v.size(); ++i) {
-        const int64_t t = static_cast<int64_t>(i) * dt - t0;
-        if (t >= begin && t <= end) {
+    if (dt > 0) {
+        // Times grow with the index: the samples searched are one stretch.
+        size_t first = 0;
+        while (first < v.size() && static_cast<int64_t>(first) * dt - t0 < begin)
+            ++first;
+        size_t stop = first;
+        while (stop < v.size() && static_cast<int64_t>(stop) * dt - t0 <= end)
+            ++stop;
+        values.reserve(stop - first);
+        times.reserve(stop - first);
+        for (size_t i = first; i < stop; ++i) {
             values.push_back(v[i] * 1000000.0);
-            times.push_back(t);
+            times.push_back(static_cast<int64_t>(i) * dt - t0);
+        }
+    } else {
+        for (size_t i = 0; i < v.size(); ++i) {
+            const int64_t t = static_cast<int64_t>(i) * dt - t0;
+            if (t >= begin && t <= end) {
+                values.push_back(v[i] * 1000000.0);
+                times.push_back(t);
+            }
         }
     }
     if (values.empty())
@@ -218,18 +247,39 @@ CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0
 std::vector<CFPRun> CFPCalculator::MonotoneRuns(const std::vector<double>& derivative,
                                                 const std::vector<int64_t>& times)
 {
-    std::vector<CFPRun> runs;
+    // A noisy derivative changes sign at random, so the loop has no branch on
+    // it: the current run is kept in registers and stored at every step, and
+    // a change of sign moves on to the next slot.
+    const size_t n = std::min(derivative.size(), times.size());
+    // Scratch room for a run per value, not cleared: each slot is written
+    // before it is read.
+    struct CSlot
+    {
+        double sum;
+        int64_t firstTime;
+        int64_t lastTime;
+    };
+    const std::unique_ptr<CSlot[]> slots(new CSlot[n > 0 ? n : 1]);
+    size_t current = 0;
+    double sum = 0.0;
+    int64_t firstTime = 0;
     bool falling = false;
-    for (size_t j = 0; j < derivative.size() && j < times.size(); ++j) {
-        const bool fall = derivative[j] < 0;
-        if (j == 0 || fall != falling) {
-            runs.push_back({derivative[j], times[j], times[j]});
-            falling = fall;
-        } else {
-            runs.back().sum += derivative[j];
-            runs.back().lastTime = times[j];
-        }
+    for (size_t j = 0; j < n; ++j) {
+        const double value = derivative[j];
+        const bool fall = value < 0;
+        const bool change = j == 0 || fall != falling;
+        current += change && j > 0 ? 1 : 0;
+        sum = Select(change, value, sum + value);
+        firstTime = Select(change, times[j], firstTime);
+        falling = fall;
+        slots[current] = {sum, firstTime, times[j]};
     }
+    std::vector<CFPRun> runs;
+    if (n == 0)
+        return runs;
+    runs.reserve(current + 1);
+    for (size_t i = 0; i <= current; ++i)
+        runs.push_back({slots[i].sum, slots[i].firstTime, slots[i].lastTime});
     return runs;
 }
 
@@ -286,22 +336,20 @@ CFPfast CFPCalculator::FPfast(const std::vector<double>& v, int64_t dt, int64_t 
         return result;
     const std::vector<double> d = Derivative(v, dt, 0);
 
-    // The deepest falling run; its bottom is the first sample after it.
+    // The deepest falling run; its bottom is the first sample after it. The
+    // branch taken is the rare one of a run ending deeper than all before.
     size_t bottom = 0;
     double best = 0.0;
     double sum = 0.0;
     for (size_t i = 0; i < d.size(); ++i) {
-        if (d[i] < 0) {
-            sum += d[i];
-            continue;
-        }
-        if (sum < best) {
+        const bool falls = d[i] < 0;
+        if ((static_cast<int>(!falls) & static_cast<int>(sum < best)) != 0) {
             best = sum;
             bottom = i;
             result.minAmp = v[i];
             result.minTime = static_cast<int64_t>(i) * dt - t0;
         }
-        sum = 0.0;
+        sum = Select(falls, sum + d[i], 0.0);
     }
 
     // The top: walk back up the fall (never to index 0).

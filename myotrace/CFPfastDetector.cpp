@@ -62,6 +62,7 @@ void CFPfastDetector::SetWindow(int64_t riseTimeMax, int64_t deadTime)
     m_differenceSum = 0;
     for (int difference : m_differences)
         m_differenceSum += difference;
+    m_validDifferences = 0;
     m_deadTime = deadTime;
 }
 
@@ -77,6 +78,7 @@ void CFPfastDetector::Reset()
     m_peakValue = 0;
     std::fill(m_differences.begin(), m_differences.end(), 0);
     m_differenceSum = 0;
+    m_validDifferences = 0;
 }
 
 void CFPfastDetector::OnNotify(const CNotifyEvent& event)
@@ -138,6 +140,7 @@ void CFPfastDetector::Detect(const CEvtNewRawData& event)
 
     // Same steps as reading every sample by time, but with the ring index
     // stepped along and the window sum kept running instead of re-summed.
+    // Everything is in integers, so skipping ahead gives the same sums.
     const uint16_t* data = ring.GetData();
     const int capacity = ring.GetCapacity();
     const int64_t interval = m_interval;
@@ -154,6 +157,7 @@ void CFPfastDetector::Detect(const CEvtNewRawData& event)
     // overwritten it, so the ring keeps its value.
     int index = ring.IndexAt(first - interval);
     int previous = first - interval >= ring.GetOldestTime() ? data[index] : ring.GetSampleBeforeBlock();
+    int valid = m_validDifferences;
     int64_t remaining = (last - first) / interval + 1;
     int64_t t = first;
     while (remaining > 0) {
@@ -161,12 +165,39 @@ void CFPfastDetector::Detect(const CEvtNewRawData& event)
             index = 0;
         const int run = static_cast<int>(std::min<int64_t>(remaining, capacity - index));
         const uint16_t* samples = data + index;
-        for (int k = 0; k < run; ++k, t += interval) {
+        const int before = previous; // the sample before samples[0]
+        for (int k = 0; k < run;) {
+            // Once the differences held are the true last `window` ones, their
+            // sum is the rise over the window, samples[k] - samples[k - window]:
+            // stretches where it cannot trigger are skipped with that alone,
+            // and the held differences brought up to date once at the end.
+            if (!searching && valid >= window && k >= window) {
+                const int64_t deadEnd = lastDetection + deadTime; // no trigger up to this time
+                int from = k;
+                if (t <= deadEnd)
+                    from = static_cast<int>(std::min<int64_t>(run, k + (deadEnd - t) / interval + 1));
+                const int next = NextCandidate(samples, from, run, window, threshold);
+                if (next > k) {
+                    for (int j = std::max(k, next - window); j < next; ++j)
+                        differences[(pos + (j - k)) % window] =
+                            samples[j] - (j > 0 ? samples[j - 1] : before);
+                    pos = static_cast<int>((pos + (next - k)) % window);
+                    previous = samples[next - 1];
+                    const int back = next - 1 - window;
+                    sum = previous - (back >= 0 ? samples[back] : before);
+                    t += (next - k) * interval;
+                    k = next;
+                    if (k == run)
+                        break;
+                }
+            }
             const int current = samples[k];
             const int difference = current - previous;
             previous = current;
             sum += difference - differences[pos];
             differences[pos] = difference;
+            if (valid < window)
+                ++valid;
             if (t - lastDetection > deadTime && (searching || sum < threshold)) {
                 Evaluate(ring, t, static_cast<uint16_t>(current), difference);
                 lastDetection = m_lastDetection;
@@ -174,12 +205,34 @@ void CFPfastDetector::Detect(const CEvtNewRawData& event)
             }
             if (++pos == window)
                 pos = 0;
+            ++k;
+            t += interval;
         }
         index += run - 1;
         remaining -= run;
     }
     m_ringPos = pos;
     m_differenceSum = sum;
+    m_validDifferences = valid;
+}
+
+int CFPfastDetector::NextCandidate(const uint16_t* samples, int from, int end, int window, int threshold)
+{
+    // Blocks of 32 with no branch inside, which the compiler turns into vector
+    // code; the sample that triggers is then found one by one.
+    constexpr int kBlock = 32;
+    int k = from;
+    for (; k + kBlock <= end; k += kBlock) {
+        int any = 0;
+        for (int b = 0; b < kBlock; ++b)
+            any |= static_cast<int>(samples[k + b]) - static_cast<int>(samples[k + b - window]) < threshold;
+        if (any)
+            break;
+    }
+    for (; k < end; ++k)
+        if (static_cast<int>(samples[k]) - static_cast<int>(samples[k - window]) < threshold)
+            return k;
+    return end;
 }
 
 void CFPfastDetector::Evaluate(const CSampleRing& ring, int64_t t, uint16_t current, int difference)

@@ -38,6 +38,9 @@ private:
     // Trigger and search step for the sample at t (outside the dead time).
     void Evaluate(const CSampleRing& ring, int64_t t, uint16_t current, int difference);
     void Emit();
+    // The first k in [from, end) whose window sum samples[k] - samples[k -
+    // window] lies below the threshold, or end; samples[from - window] must exist.
+    static int NextCandidate(const uint16_t* samples, int from, int end, int window, int threshold);
 
     int m_channel = -1;
     bool m_autoAdjustPending = false;
@@ -56,6 +59,7 @@ private:
     bool m_searching = false;
     std::vector<int> m_differences; // the last window sample-to-sample differences
     int m_differenceSum = 0;        // always the sum of m_differences
+    int m_validDifferences = 0;     // differences held that came from the signal, up to the window
     int m_ringPos = 0;
     int64_t m_interval = 0;
 };

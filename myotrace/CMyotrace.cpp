@@ -67,6 +67,15 @@ void CMyotrace::Reset()
         box->Reset();
 }
 
+int CMyotrace::GetFPAverage(int channel, std::vector<double>& average) const
+{
+    const CToolBoxCont* box = Find(channel);
+    if (!box || box->GetAverager().GetCount() == 0)
+        return 0;
+    box->GetAverager().ConvertTo(average);
+    return box->GetAverager().GetCount();
+}
+
 void CMyotrace::OnNotifyResult(const CNotifyResult& result)
 {
     if (m_handler)

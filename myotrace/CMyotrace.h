@@ -53,6 +53,12 @@ public:
     void NewRawData(int channel, const uint16_t* samples, int count);
     // New time base for every channel; all settings stay.
     void Reset();
+    // The channel's average since the last Reset, in volts: the values of the
+    // last CResFPAve sent for it, stored into average. Returns the number of
+    // windows averaged; with none (also for an undeclared channel) it returns
+    // 0 and leaves average as it was. A caller that keeps only the final
+    // average takes it here once instead of at every beat.
+    int GetFPAverage(int channel, std::vector<double>& average) const;
     // Passes a result to the data handler, if one is set.
     void OnNotifyResult(const CNotifyResult& result);
 

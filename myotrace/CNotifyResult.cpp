@@ -11,4 +11,21 @@ CResFPfast::~CResFPfast() = default;
 
 CResFPAve::CResFPAve(int channel, int count) : m_channel(channel), m_count(count) {}
 
+CResFPAve::CResFPAve(const CResFPAve& other)
+    : CNotifyResult(other), m_channel(other.m_channel), m_count(other.m_count), m_data(other.GetData())
+{
+}
+
+CResFPAve& CResFPAve::operator=(const CResFPAve& other)
+{
+    if (this != &other) {
+        CNotifyResult::operator=(other);
+        m_channel = other.m_channel;
+        m_count = other.m_count;
+        m_data = other.GetData();
+        m_show = nullptr;
+    }
+    return *this;
+}
+
 CResFPAve::~CResFPAve() = default;

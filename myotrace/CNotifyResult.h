@@ -45,19 +45,35 @@ class MYOTRACE_API CResFPAve : public CNotifyResult
 {
 public:
     CResFPAve(int channel, int count);
-    CResFPAve(const CResFPAve&) = default;
-    CResFPAve& operator=(const CResFPAve&) = default;
+    // A copy owns its values, also when the original shows the sender's.
+    CResFPAve(const CResFPAve& other);
+    CResFPAve& operator=(const CResFPAve& other);
     ~CResFPAve() override;
 
-    const std::vector<double>& GetData() const { return m_data; }
+    const std::vector<double>& GetData() const { return m_show ? m_show(m_sender) : m_data; }
     int GetChID() const { return m_channel; }
     // Number of FP windows in the average.
     int GetCount() const { return m_count; }
 
-    void SetData(std::vector<double> data) { m_data = std::move(data); }
+    void SetData(std::vector<double> data)
+    {
+        m_data = std::move(data);
+        m_show = nullptr;
+    }
+    // Shows the sender's values, made by show(sender) when first asked for,
+    // instead of a copy; valid during the handler call. The averager converts
+    // its sums to volts only for a handler that reads them.
+    using Show = const std::vector<double>& (*)(const void* sender);
+    void ShowData(Show show, const void* sender)
+    {
+        m_show = show;
+        m_sender = sender;
+    }
 
 private:
     int m_channel;
     int m_count;
     std::vector<double> m_data;
+    Show m_show = nullptr;
+    const void* m_sender = nullptr;
 };

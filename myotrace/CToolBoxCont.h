@@ -33,6 +33,7 @@ public:
     int GetChID() const { return m_channel; }
     const CSampleRing& GetRing() const { return m_ring; }
     const CFPfastDetector& GetDetector() const { return m_detector; }
+    const CFPAverager& GetAverager() const { return m_averager; }
 
 private:
     CMyotrace* m_owner;

@@ -1,5 +1,7 @@
 #include "CXMLArchive.h"
 
+#include "DoubleText.h"
+
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -241,6 +243,39 @@ template <class TStream> CXMLArchiveT<TStream>& CXMLArchiveT<TStream>::WriteRaw(
 {
     // Formatted numbers hold no byte that needs escaping.
     return WriteText(text, size);
+}
+
+template <class TStream>
+CXMLArchiveT<TStream>& CXMLArchiveT<TStream>::WriteDouble6List(const double* values, size_t count,
+                                                               char separator)
+{
+    if (m_mode != enXMLMode::Write || m_writer.empty())
+        return *this;
+    constexpr size_t room = static_cast<size_t>(kWriteDouble6Room) + 1; // a number and its separator
+    if (m_writer.back().attributePending || m_buffer.size() < room) {
+        std::string text;
+        char number[room];
+        for (size_t i = 0; i < count; ++i) {
+            char* end = WriteDouble6(number, number + kWriteDouble6Room, values[i]);
+            *end++ = separator;
+            text.append(number, end);
+        }
+        return WriteText(text.data(), text.size());
+    }
+    WriterState& state = m_writer.back();
+    if (state.startTagOpen)
+        CloseStartTag(state);
+    state.hasText = true;
+    // Digits and the separator need no escaping.
+    for (size_t i = 0; i < count; ++i) {
+        if (m_buffer.size() - m_end < room)
+            Flush();
+        char* at = m_buffer.data() + m_end;
+        char* end = WriteDouble6(at, at + kWriteDouble6Room, values[i]);
+        *end++ = separator;
+        m_end = static_cast<size_t>(end - m_buffer.data());
+    }
+    return *this;
 }
 
 template <class TStream> CXMLArchiveT<TStream>& CXMLArchiveT<TStream>::WriteSigned(long long value)

@@ -86,6 +86,11 @@ public:
     // so that element ends with a full end tag rather than "/>".
     template <class T> CXMLArchiveT& WriteValue(const T& value);
     CXMLArchiveT& WriteValue(const std::string& value) { return WriteText(value.data(), value.size()); }
+    // Writes count numbers as the text of the innermost open element (or the
+    // pending attribute's value), each with six significant digits in general
+    // notation (the text of WriteDouble6) and followed by `separator`, which
+    // must not need escaping. The digits go straight into the write buffer.
+    CXMLArchiveT& WriteDouble6List(const double* values, size_t count, char separator);
     // Closes the innermost open element: "/>" when it has neither text nor
     // children, else "</name>".
     CXMLArchiveT& EndElement();

@@ -198,12 +198,18 @@ bool CBatchJob::RunSteps()
         return false;
     // Results without a single average would replace good ones with empty
     // ones; a run that analysed nothing is a failure.
-    const CResults analysed = control.CopyResults();
-    if (!AnyWellAnalysed(analysed)) {
+    // Read in place: the results hold megabytes of averages.
+    bool anyWell = false;
+    bool anyNormalised = false;
+    control.ReadResults([&](const CResults& analysed) {
+        anyWell = AnyWellAnalysed(analysed);
+        anyNormalised = AnyResponseNormalised(analysed);
+    });
+    if (!anyWell) {
         m_Messages.push_back("No well could be analysed; the results were not saved.");
         return false;
     }
-    if (!AnyResponseNormalised(analysed)) {
+    if (!anyNormalised) {
         m_Messages.push_back(
             "No response could be normalised to the control dose; the results were not saved.");
         return false;
@@ -224,9 +230,16 @@ bool CBatchJob::RunSteps()
     if (m_Options.Report && !WriteReport())
         return false;
 
-    const CResults results = control.CopyResults();
-    const CPropAnalyzer& settings = Record<CPropAnalyzer>(control);
+    // The summary needs the means, the QT and the beat times only: the results
+    // are read in place, without copying their averages.
+    const CPropAnalyzer settings = Record<CPropAnalyzer>(control);
     const std::string compound = Record<CPropAnalyzerControl>(control).m_CompoundName;
+    control.ReadResults([&](const CResults& results) { Summarize(results, settings, compound); });
+    return true;
+}
+
+void CBatchJob::Summarize(const CResults& results, const CPropAnalyzer& settings, const std::string& compound)
+{
     const CResultsTask* task = results.GetTaskResults(TaskSeries);
     if (task) {
         for (int r = 0; r < results.GetRecordingCount(TaskSeries); ++r) {
@@ -294,7 +307,6 @@ bool CBatchJob::RunSteps()
             m_WellCount = std::max(m_WellCount, static_cast<int>(results.GetWellIDs(TaskSeries, r).size()));
         }
     }
-    return true;
 }
 
 // The report sheets need the toolkit, which this program does without: a

@@ -9,6 +9,9 @@
 
 // One row of the per-dose summary: mean, sample SD and count of the wells'
 // normalized responses, and the mean raw QT interval.
+class CPropAnalyzer;
+class CResults;
+
 struct CDoseSummary
 {
     uint64_t Dose = 0; // picomolar
@@ -60,6 +63,9 @@ private:
     bool RunSteps();
     // Runs corvane-report on the saved file; false with its messages on failure.
     bool WriteReport();
+    // The per-dose summary and the endpoints of every well and dose; called
+    // under the controller's lock, so it must not call the controller.
+    void Summarize(const CResults& results, const CPropAnalyzer& settings, const std::string& compound);
 
     friend class CBatchInterface;
     friend class CBatchProgress;

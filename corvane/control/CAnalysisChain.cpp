@@ -190,11 +190,27 @@ bool CAnalysisChain::RunAverageStep(const std::stop_token& stop, int recordings)
             }
             RaiseAll(m_EngineEvents);
         }
+        TakeAverages(i);
     }
     if (stop.stop_requested())
         return false;
     m_Host.SetStepState(StepAverage, StateRecording);
     return true;
+}
+
+void CAnalysisChain::TakeAverages(int recording)
+{
+    // The final average of every well, converted to volts once per recording
+    // instead of at every beat; the same values as the last beat's.
+    std::lock_guard lock(m_Shared.Mutex);
+    for (int wellID : m_Shared.Results.GetWellIDs(kTask, recording)) {
+        CResultsWell* well = m_Shared.Results.GetWellResults(kTask, recording, wellID);
+        if (!well)
+            continue;
+        const int count = m_Engine.GetFPAverage(wellID, well->Average);
+        if (count > 0)
+            well->AverageCount = static_cast<unsigned int>(count);
+    }
 }
 
 void CAnalysisChain::EngineHandler(void* userData, const CNotifyResult& result)
@@ -222,13 +238,16 @@ void CAnalysisChain::OnEngineResult(const CNotifyResult& result)
             m_EngineEvents.push_back(std::move(event));
         }
     } else if (const auto* ave = dynamic_cast<const CResFPAve*>(&result)) {
+        // Only the well on show follows every beat; the others take their
+        // average when the recording ends (TakeAverages).
+        if (ave->GetChID() != m_SelectedWell)
+            return;
         CResultsWell* well = m_Shared.Results.GetWellResults(kTask, recording, ave->GetChID());
         if (!well)
             return;
         well->Average = ave->GetData();
         well->AverageCount = static_cast<unsigned int>(ave->GetCount());
-        if (ave->GetChID() == m_SelectedWell)
-            m_EngineEvents.push_back(NewAverageEvent(recording, *well));
+        m_EngineEvents.push_back(NewAverageEvent(recording, *well));
     }
 }
 

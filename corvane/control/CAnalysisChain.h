@@ -72,6 +72,7 @@ private:
     static void EngineHandler(void* userData, const CNotifyResult& result);
     // Called by the engine inside NewRawData, with the results' lock held.
     void OnEngineResult(const CNotifyResult& result);
+    void TakeAverages(int recording);
 
     CWorkerHost& m_Host;
     CRecordStore& m_Records;

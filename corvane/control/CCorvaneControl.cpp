@@ -132,6 +132,12 @@ CResults CCorvaneControl::CopyResults() const
     return m_Shared.Results;
 }
 
+void CCorvaneControl::ReadResults(const std::function<void(const CResults&)>& read) const
+{
+    std::lock_guard lock(m_Shared.Mutex);
+    read(m_Shared.Results);
+}
+
 enTask CCorvaneControl::CurrentTask() const
 {
     return StringToTask(m_Records.Get<CPropAnalyzerControl>()->m_CurrentTask);

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -127,6 +128,10 @@ public:
 
     // A copy of the results; waits at most for one segment's or one well's work.
     CResults CopyResults() const;
+    // Lets read look at the results without a copy (their averages are
+    // megabytes), under the controller's lock: read must be quick and must not
+    // call the controller.
+    void ReadResults(const std::function<void(const CResults&)>& read) const;
     CPropAnalyzer CopyAnalyzer() const { return *m_Records.Get<CPropAnalyzer>(); }
     CPropAnalyzerControl CopyAnalyzerControl() const { return *m_Records.Get<CPropAnalyzerControl>(); }
     // The state of a step, on any thread.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "CNotifyResult.h"
 #include "EngineRecorder.h"
 
 namespace {
@@ -188,4 +189,23 @@ TEST(FPAverager, ResetDropsAnOpenWindow)
     ASSERT_EQ(a.recorder.averages.size(), 2u);
     EXPECT_EQ(a.recorder.averages[0].count, 1);
     ExpectData(a.recorder.averages[0].data, MeanOfWindows(trace, {200}, 10, 30), "first after reset");
+}
+
+// The averager shows its own buffer in the result it sends; a handler that
+// keeps a copy of the result keeps the values, not a view of that buffer.
+TEST(FPAverager, CopyOfAResultOwnsItsValues)
+{
+    static std::vector<double> buffer;
+    buffer = {1.5, -2.5};
+    CResFPAve sent(3, 2);
+    sent.ShowData([](const void*) -> const std::vector<double>& { return buffer; }, nullptr);
+    const CResFPAve kept(sent);
+    CResFPAve assigned(0, 0);
+    assigned = sent;
+    buffer.assign({9.0, 9.0, 9.0});
+    EXPECT_EQ(sent.GetData(), buffer);
+    EXPECT_EQ(kept.GetData(), (std::vector<double>{1.5, -2.5}));
+    EXPECT_EQ(assigned.GetData(), (std::vector<double>{1.5, -2.5}));
+    EXPECT_EQ(kept.GetChID(), 3);
+    EXPECT_EQ(kept.GetCount(), 2);
 }

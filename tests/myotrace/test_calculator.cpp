@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 
 #include "CFPCalculator.h"
 #include "CMyotrace.h"
+#include "CSlidingFit.h"
 
 namespace {
 
@@ -132,6 +135,49 @@ TEST(Derivative, EqualsTheLineFitOfEveryWindowBitForBit)
                     << "size " << size << ", half width " << halfWidth << ", point " << k;
             }
         }
+}
+
+// Every path of the sliding fit gives the bits of the plain sum, term by term
+// from 0, for window counts around the blocks that the paths sum side by side
+// and for values of every size (a fused multiply-add or a changed order would
+// show in the last bits).
+TEST(Derivative, EveryPathGivesTheBitsOfThePlainSum)
+{
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (const CSlidingFit::enPath path : {CSlidingFit::enPath::Portable, CSlidingFit::enPath::Avx2}) {
+        if (!CSlidingFit::Supported(path)) {
+            std::printf("this processor has no AVX2: that path is not tested\n");
+            continue;
+        }
+        for (const size_t points : {size_t{3}, size_t{15}, size_t{101}})
+            for (const size_t count :
+                 {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{32},
+                  size_t{33}, size_t{63}, size_t{64}, size_t{65}, size_t{1000}}) {
+                std::vector<double> y(count + points - 1);
+                for (double& value : y)
+                    value = std::ldexp(mantissa(rng), exponent(rng));
+                std::vector<double> w(points);
+                for (double& weight : w)
+                    weight = mantissa(rng) * 1000.0;
+                const double st2 = 12345.678;
+                std::vector<double> slopes(count + 1, -7.0);
+                CSlidingFit::Slopes(y.data(), w.data(), points, st2, slopes.data(), count, path);
+                for (size_t i = 0; i < count; ++i) {
+                    volatile double sum = 0.0; // one rounding per product and per sum
+                    for (size_t j = 0; j < points; ++j) {
+                        volatile double product = w[j] * y[i + j];
+                        sum = sum + product;
+                    }
+                    const double expected = sum / st2;
+                    ASSERT_EQ(std::bit_cast<uint64_t>(slopes[i]), std::bit_cast<uint64_t>(expected))
+                        << "path " << static_cast<int>(path) << ", " << points << " points, window " << i
+                        << " of " << count;
+                }
+                EXPECT_EQ(slopes[count], -7.0) << "nothing is written past the last slope";
+            }
+    }
 }
 
 TEST(FPmaxRuns, SplitsByTheSignOfTheDerivative)

@@ -255,6 +255,9 @@ TEST(Myotrace, MatchesThePlainReferenceBitForBit)
         {"fixed threshold", false, -30 * 0.25e-6, 700, 10000, 50000, 600000},
         {"sensitive learned threshold", true, -2.0, 700, 2000, 1000, 30000},
         {"zero threshold", false, 0.0, 300, 500, 200, 700},
+        // A window of 50 samples, longer than many blocks, and no dead time:
+        // the detector's skipping ahead starts and ends everywhere.
+        {"long window, no dead time", false, -40 * 0.25e-6, 5000, 0, 200, 700},
     };
     const std::vector<uint16_t> recording = NoisyRecording(1300000, 77);
     for (const EquivalenceCase& c : cases) {
@@ -312,4 +315,50 @@ TEST(Myotrace, MatchesThePlainReferenceBitForBit)
             EXPECT_EQ(recorder.averages[i].data, expectedAverages[i].data) << c.name << " " << i;
         }
     }
+}
+
+// The final average can be taken from the engine once, instead of copied at
+// every beat: it is the last average sent, bit for bit, also while the next
+// window is still open, and nothing after a reset.
+TEST(Myotrace, FinalAverageIsTheLastOneSent)
+{
+    const std::vector<uint16_t> recording = NoisyRecording(300000, 12);
+    struct Channel
+    {
+        Channel()
+        {
+            recorder.Attach(engine);
+            engine.SetChannels({4});
+            engine.SetSignal(4, kInterval, 30000, 0.25e-6);
+            engine.SetFPfastDetector(4, -30 * 0.25e-6, 100, 700, 10000);
+            engine.SetFPAverager(4, 5000, 60000); // from 50 samples before the peak, 600 samples
+        }
+        CMyotrace engine;
+        EngineRecorder recorder;
+    };
+    Channel whole;
+    const std::vector<double> untouched = {7.0};
+    std::vector<double> average = untouched;
+    EXPECT_EQ(whole.engine.GetFPAverage(4, average), 0);
+    EXPECT_EQ(average, untouched) << "no average yet: left as it was";
+    FeedInBlocks(whole.engine, 4, recording, {997});
+    ASSERT_GT(whole.recorder.peaks.size(), 10u);
+
+    // Up to 100 samples after the sixth peak: its window is open.
+    const auto cut = static_cast<size_t>(whole.recorder.peaks[5].time / kInterval + 100);
+    Channel part;
+    FeedInBlocks(part.engine, 4, std::vector<uint16_t>(recording.begin(), recording.begin() + cut), {997});
+    ASSERT_EQ(part.recorder.peaks.size(), 6u);
+    ASSERT_EQ(part.recorder.averages.size(), 5u);
+    EXPECT_EQ(part.engine.GetFPAverage(4, average), 5);
+    EXPECT_EQ(average, part.recorder.averages.back().data);
+
+    EXPECT_EQ(whole.engine.GetFPAverage(4, average), whole.recorder.averages.back().count);
+    EXPECT_EQ(average, whole.recorder.averages.back().data);
+    average = untouched;
+    EXPECT_EQ(whole.engine.GetFPAverage(5, average), 0) << "a channel that was not declared";
+    EXPECT_EQ(average, untouched);
+    whole.engine.Reset();
+    EXPECT_EQ(whole.engine.GetFPAverage(4, average), 0);
+    EXPECT_EQ(average, untouched);
 }

@@ -10,7 +10,9 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "CXMLArchive.h"
 #include "DoubleText.h"
 
 namespace {
@@ -92,6 +94,60 @@ TEST(DoubleText, SameTextAsToCharsForRandomValues)
         for (const double value :
              {tie, std::nextafter(tie, 0.0), std::nextafter(tie, std::numeric_limits<double>::infinity())})
             ASSERT_EQ(Written(value), Expected(value)) << value;
+    }
+}
+
+// The values a results file holds: averages of AD samples in volts, made as
+// the averager makes them, (sum / count - AD zero) * volts per step, with the
+// two conversions of the generated plates (16 bits at 62.5 nV per step, 12
+// bits at 1 uV). Every beat count and every sum near the baseline and the Na
+// fall; the texts must match to the byte, so the results files do.
+TEST(DoubleText, SameTextAsToCharsForAveragesOfAPlate)
+{
+    struct Conversion
+    {
+        double zero;
+        double voltsPerStep;
+    };
+    std::mt19937_64 rng(11);
+    for (const Conversion c : {Conversion{32768.0, 6.2485694666971844e-08}, Conversion{2048.0, 1e-06}}) {
+        for (int count = 1; count <= 40; ++count) {
+            for (int i = 0; i < 20000; ++i) {
+                // Within +-20000 steps of zero at every beat.
+                const auto span = static_cast<uint64_t>(40000 * count + 1);
+                const int64_t sum = static_cast<int64_t>(c.zero) * count +
+                                    static_cast<int64_t>(rng() % span) - 20000LL * count;
+                const double value = (static_cast<double>(sum) / count - c.zero) * c.voltsPerStep;
+                ASSERT_EQ(Written(value), Expected(value)) << "count " << count << ", sum " << sum;
+            }
+        }
+    }
+}
+
+// Written straight into the results archive's buffer: the same text, each
+// number followed by its separator, however the numbers fall on the buffer's
+// end.
+TEST(DoubleText, ListInTheArchiveIsTheTextOfEachNumber)
+{
+    std::mt19937_64 rng(5);
+    std::vector<double> values;
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        const double value =
+            i % 7 == 0 ? std::bit_cast<double>(rng()) : (static_cast<double>(rng() % 2000) - 1000.0) * 1e-7;
+        values.push_back(value);
+        expected += Expected(value) + ";";
+    }
+    for (const size_t bufferSize : {size_t{16}, size_t{33}, size_t{100}, size_t{4096}}) {
+        CFileBuffer out;
+        out.OpenMemoryOutput();
+        {
+            CXMLArchive ar(out, enXMLMode::Write, bufferSize);
+            ar.BeginElement("Ave").WriteDouble6List(values.data(), values.size(), ';').EndElement();
+            ar.BeginElement("Empty").WriteDouble6List(values.data(), 0, ';').EndElement();
+        }
+        EXPECT_EQ(out.GetMemoryOutput(), "<Ave>" + expected + "</Ave><Empty></Empty>")
+            << "buffer " << bufferSize;
     }
 }
 
