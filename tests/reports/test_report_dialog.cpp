@@ -6,23 +6,13 @@
 #include "CCorvaneControl.h"
 #include "CDlgReport.h"
 #include "CFilenameEdit.h"
+#include "CUnattendedUI.h"
 #include "QtText.h"
 #include "ReportTestSupport.h"
 
 namespace {
 
 testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-class NoUI : public CUserInterface
-{
-public:
-    std::string ChooseFileToOpen(const std::string&) override { return {}; }
-    std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
-    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    std::vector<std::string> Messages;
-};
 
 template <class T> const T& Record(CCorvaneControl& control)
 {
@@ -53,7 +43,7 @@ protected:
         m_Control->SetProperty(report);
     }
 
-    NoUI m_UI;
+    CUnattendedUI m_UI;
     std::unique_ptr<CCorvaneControl> m_Control;
 };
 

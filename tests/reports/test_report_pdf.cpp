@@ -14,6 +14,7 @@
 #include "CReportSheetsQt.h"
 #include "CSynthFiles.h"
 #include "CSynthOptions.h"
+#include "CUnattendedUI.h"
 #include "ReportTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -21,17 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-class RecordingUI : public CUserInterface
-{
-public:
-    std::string ChooseFileToOpen(const std::string&) override { return {}; }
-    std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
-    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    std::vector<std::string> Messages;
-};
 
 template <class T> const T& Record(CCorvaneControl& control)
 {
@@ -65,7 +55,7 @@ protected:
         options.recordingTimeUs = 8'000'000;
         s_Files = new CSynthFiles(options);
         s_Files->Write();
-        s_UI = new RecordingUI;
+        s_UI = new CUnattendedUI;
         CControlOptions controlOptions;
         controlOptions.Playback = false;
         s_Control = new CCorvaneControl(*s_UI, controlOptions);
@@ -128,7 +118,7 @@ protected:
 
     static fs::path s_Dir;
     static CSynthFiles* s_Files;
-    static RecordingUI* s_UI;
+    static CUnattendedUI* s_UI;
     static CCorvaneControl* s_Control;
     fs::path m_Out;
     CResults m_Results;
@@ -136,7 +126,7 @@ protected:
 
 fs::path ReportPdf::s_Dir;
 CSynthFiles* ReportPdf::s_Files = nullptr;
-RecordingUI* ReportPdf::s_UI = nullptr;
+CUnattendedUI* ReportPdf::s_UI = nullptr;
 CCorvaneControl* ReportPdf::s_Control = nullptr;
 
 const std::string kTemplate = CORVANE_DEFAULT_TEMPLATE;

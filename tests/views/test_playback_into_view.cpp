@@ -9,21 +9,11 @@
 #include "CNotifyEvent.h"
 #include "CSynthFiles.h"
 #include "CSynthOptions.h"
+#include "CUnattendedUI.h"
 #include "CViewIOC.h"
 #include "QtTestMain.h"
 
 namespace {
-
-class QuietUI : public CUserInterface
-{
-public:
-    std::string ChooseFileToOpen(const std::string&) override { return {}; }
-    std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
-    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    std::vector<std::string> Messages;
-};
 
 // What the raw data view does with a file and its playback, reduced to the
 // plots: one per dose, built when the file has been opened.
@@ -111,7 +101,7 @@ private slots:
         CSynthFiles files(options);
         files.Write();
 
-        QuietUI ui;
+        CUnattendedUI ui;
         CCorvaneControl* controlPointer = nullptr;
         CGuiEventSink sink([&controlPointer](const CNotifyEvent& event) {
             if (controlPointer)

@@ -13,22 +13,12 @@
 #include "CResults.h"
 #include "CSynthFiles.h"
 #include "CSynthOptions.h"
+#include "CUnattendedUI.h"
 #include "CViewIOCDoseResponse.h"
 #include "CViewIOCFPAverage.h"
 #include "QtTestMain.h"
 
 namespace {
-
-class QuietUI : public CUserInterface
-{
-public:
-    std::string ChooseFileToOpen(const std::string&) override { return {}; }
-    std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
-    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    std::vector<std::string> Messages;
-};
 
 QString Tmp()
 {
@@ -88,7 +78,7 @@ struct Bench
     enTask Task() const { return StringToTask(control.GetRecord<CPropAnalyzerControl>()->m_CurrentTask); }
     int Well() const { return control.GetRecord<CPropAnalyzerControl>()->m_SelectedWell; }
 
-    QuietUI ui;
+    CUnattendedUI ui;
     CGuiEventSink sink;
     CCorvaneControl control;
     CViewIOCFPAverage view;

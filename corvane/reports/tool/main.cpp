@@ -20,23 +20,13 @@
 
 #include "CCorvaneControl.h"
 #include "CReportGenerator.h"
+#include "CUnattendedUI.h"
 #include "CodePage.h"
 #include "Version.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class CReportToolUI : public CUserInterface
-{
-public:
-    std::string ChooseFileToOpen(const std::string&) override { return {}; }
-    std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
-    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    std::vector<std::string> Messages;
-};
 
 template <class T> const T& Record(CCorvaneControl& control)
 {
@@ -98,7 +88,7 @@ int main(int argc, char** argv)
 
     int failed = 0;
     for (const std::string& file : files) {
-        CReportToolUI ui;
+        CUnattendedUI ui;
         CControlOptions options;
         options.ProgramVersion = CORVANE_VERSION_FULL;
         options.Playback = false;
