@@ -22,16 +22,22 @@ bool CFileBuffer::Open(const std::string& path, const char* mode, char* errorTex
         }
         return false;
     }
+    StartFile();
+    struct stat status;
+    if (fstat(fileno(m_file), &status) == 0 && S_ISREG(status.st_mode))
+        m_fileSize = static_cast<uint64_t>(status.st_size);
+    return true;
+}
+
+// Gives the stream just opened the large buffer; its size is unknown until stat says.
+void CFileBuffer::StartFile()
+{
     if (!m_fileBuffer)
         m_fileBuffer.reset(new char[kFileBufferSize]);
     std::setvbuf(m_file, m_fileBuffer.get(), _IOFBF, kFileBufferSize);
     m_kind = Kind::File;
     m_consumed = 0;
     m_fileSize = UINT64_MAX;
-    struct stat status;
-    if (fstat(fileno(m_file), &status) == 0 && S_ISREG(status.st_mode))
-        m_fileSize = static_cast<uint64_t>(status.st_size);
-    return true;
 }
 
 bool CFileBuffer::OpenDescriptor(int fd, const std::string& path)
@@ -46,12 +52,7 @@ bool CFileBuffer::OpenDescriptor(int fd, const std::string& path)
         ::close(copy);
         return false;
     }
-    if (!m_fileBuffer)
-        m_fileBuffer.reset(new char[kFileBufferSize]);
-    std::setvbuf(m_file, m_fileBuffer.get(), _IOFBF, kFileBufferSize);
-    m_kind = Kind::File;
-    m_consumed = 0;
-    m_fileSize = UINT64_MAX;
+    StartFile();
     return true;
 }
 

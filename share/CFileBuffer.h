@@ -55,6 +55,7 @@ public:
     const std::string& GetPath() const { return m_path; }
 
 private:
+    void StartFile();
     enum class Kind { None, File, MemoryIn, MemoryOut };
 
     // stdio's own buffer is one block (4 KiB), and the archive hands over
