@@ -164,13 +164,10 @@ bool CAnalysisChain::RunAverageStep(const std::stop_token& stop, int recordings)
                 m_Engine.NewRawData(well, samples, static_cast<int>(count));
             }
             auto event = std::make_shared<CEvtNewRawData>();
-            event->m_Samples.assign(samples, samples + count);
-            event->m_Count = count;
+            event->AssignSegment(samples, count, from, to);
             event->m_Task = kTask;
             event->m_Well = well;
             event->m_Recording = i;
-            event->m_SegmentStart = from;
-            event->m_SegmentEnd = to;
             event->m_SampleInterval = tick;
             m_EngineEvents.push_back(std::move(event));
 

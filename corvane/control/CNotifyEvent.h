@@ -29,6 +29,16 @@ public:
     int64_t m_SegmentStart = 0;   // microseconds
     int64_t m_SegmentEnd = 0;     // microseconds
     int64_t m_SampleInterval = 0; // microseconds
+
+    // Copies one segment as the raw data reader hands it out (valid only until
+    // its next read).
+    void AssignSegment(const uint16_t* samples, unsigned int count, int64_t start, int64_t end)
+    {
+        m_Samples.assign(samples, samples + count);
+        m_Count = count;
+        m_SegmentStart = start;
+        m_SegmentEnd = end;
+    }
 };
 
 // One segment of the selected well, sent by the playback.

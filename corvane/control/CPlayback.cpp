@@ -42,13 +42,10 @@ void CPlayback::Run(std::stop_token stop, CPlaybackPlan plan)
             const uint16_t* samples = nullptr;
             while (!stop.stop_requested() && m_Reader.ReadSegment(well, from, to, count, samples)) {
                 auto event = std::make_shared<CEvtNewRawDataWell>();
-                event->m_Samples.assign(samples, samples + count);
-                event->m_Count = count;
+                event->AssignSegment(samples, count, from, to);
                 event->m_Task = task;
                 event->m_Well = well;
                 event->m_Recording = i;
-                event->m_SegmentStart = from;
-                event->m_SegmentEnd = to;
                 event->m_SampleInterval = plan.Tick;
                 m_Host.Raise(std::move(event));
             }
