@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 
 #include "CAboutDlg.h"
 #include "CCorvaneControl.h"
@@ -268,6 +269,9 @@ void CCorvaneApp::CreateMainWindow()
     m_MainWindow = BuildMainWindow();
     if (m_OwnUI)
         m_OwnUI->SetParent(m_MainWindow);
+    // The whole screen also where no window manager maximises.
+    if (const QScreen* screen = m_MainWindow->screen())
+        m_MainWindow->setGeometry(screen->availableGeometry());
     m_MainWindow->showMaximized();
     m_Control->InitReportSettings();
 }

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <QLabel>
 #include <QMainWindow>
+
+#include "CAboutDlg.h"
 
 #include "CCorvaneApp.h"
 #include "CCorvaneControl.h"
@@ -380,6 +383,23 @@ private slots:
         QCOMPARE(parts.size(), 4);
         QCOMPARE(parts.back(), QStringLiteral("0"));
         QVERIFY(!app.GetLegalNotice().empty());
+    }
+
+    void aboutBox()
+    {
+        Scene scene(QStringLiteral("about"));
+        RecordedPrompts prompts;
+        CCorvaneApp app(prompts, scene.Paths());
+        CAboutDlg about(app.GetVersion(), app.GetLegalNotice());
+        QCOMPARE(about.windowTitle(), QStringLiteral("About Corvane"));
+        QCOMPARE(about.VersionText()->text(), QStringLiteral("Version: " CORVANE_TEST_PROJECT_VERSION ".0"));
+        // The notice up to its first full stop; the copyright sign converted once.
+        QCOMPARE(about.LegalText()->text(),
+                 QString::fromUtf8("Copyright \xC2\xA9 2026 The Corvane developers"));
+        if (qEnvironmentVariableIsSet("CORVANE_KEEP_DIALOG")) {
+            about.show();
+            QVERIFY(about.grab().save(qEnvironmentVariable("CORVANE_KEEP_DIALOG")));
+        }
     }
 
     // The whole start, then the file commands: a damaged raw data file is
