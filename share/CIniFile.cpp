@@ -67,7 +67,12 @@ bool CIniFile::ReadFile()
     std::ifstream in(m_Path, std::ios::binary);
     if (!in)
         return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false; // a read error (a folder of that name, an I/O error): unreadable
+    }
     if (in.bad())
         return false;
     return ReadText(text);

@@ -127,6 +127,7 @@ enum Damage {
     Intact,
     CfgMissing,
     CfgWithoutSection,
+    CfgIsFolder,
     IniMissing,
     IniTabFirst,
     TemplateMissing,
@@ -153,6 +154,9 @@ private slots:
             << CfgMissing << false << QStringLiteral("Fatal Error: Corvane.cfg file not found") << false;
         QTest::newRow("unreadable .cfg (no section)")
             << CfgWithoutSection << false << QStringLiteral("Fatal Error: Can not read from Corvane.cfg file")
+            << false;
+        QTest::newRow("a folder named Corvane.cfg")
+            << CfgIsFolder << false << QStringLiteral("Fatal Error: Can not read from Corvane.cfg file")
             << false;
         QTest::newRow("missing .ini")
             << IniMissing << false << QStringLiteral("Fatal Error: Can not read from Corvane.ini file")
@@ -189,6 +193,10 @@ private slots:
         case CfgWithoutSection:
             WriteAll(scene.Settings() / "Corvane.cfg", "; only a comment\nDesigner=On\n");
             break;
+        case CfgIsFolder:
+            fs::remove(scene.Settings() / "Corvane.cfg");
+            fs::create_directories(scene.Settings() / "Corvane.cfg");
+            break;
         case IniMissing:
             fs::remove(ini);
             break;
@@ -207,7 +215,9 @@ private slots:
         }
         const std::string iniBefore = fs::exists(ini) ? ReadAll(ini) : std::string();
         const auto timeBefore = fs::exists(ini) ? fs::last_write_time(ini) : fs::file_time_type();
-        const std::string cfgBefore = ReadAll(scene.Settings() / "Corvane.cfg");
+        const std::string cfgBefore = fs::is_regular_file(scene.Settings() / "Corvane.cfg")
+                                          ? ReadAll(scene.Settings() / "Corvane.cfg")
+                                          : "";
 
         RecordedPrompts prompts;
         CCorvaneApp app(prompts, scene.Paths());
@@ -232,10 +242,10 @@ private slots:
             QVERIFY(!fs::exists(ini)); // a missing file is not made up
         }
         // The user's system configuration is never replaced.
-        if (fs::exists(scene.Settings() / "Corvane.cfg"))
+        if (fs::is_regular_file(scene.Settings() / "Corvane.cfg"))
             QCOMPARE(ReadAll(scene.Settings() / "Corvane.cfg"), cfgBefore);
         else
-            QCOMPARE(damage, CfgMissing);
+            QVERIFY(damage == CfgMissing || damage == CfgIsFolder);
         if (starts) {
             QCOMPARE(app.GetConfiguration().GetValue("Files", "DataFileDirectory"),
                      (scene.Home().parent_path() / "Data").string());
@@ -402,9 +412,62 @@ private slots:
         }
     }
 
-    // The whole start, then the file commands: a damaged raw data file is
-    // refused with the library's message and the window stays usable; a good
-    // plate opens, and Save Results saves it although nothing was analysed.
+    // A damaged document is refused with the library's message, nothing of it
+    // stays open, and the same window then opens the repaired plate.
+    void damagedFilesLeaveTheWindowUsable_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<int>("keep"); // bytes kept of the file; -1: replaced by garbage
+        QTest::addColumn<QString>("message");
+        QTest::newRow("raw data of another kind")
+            << QStringLiteral(".pvd") << -1 << QStringLiteral("Opened file is not a Tessaplex file.");
+        QTest::newRow("raw data cut short") << QStringLiteral(".pvd") << 600 << QString();
+        QTest::newRow("settings of garbage") << QStringLiteral(".pvs") << -1 << QString();
+        QTest::newRow("settings cut short") << QStringLiteral(".pvs") << 200 << QString();
+    }
+    void damagedFilesLeaveTheWindowUsable()
+    {
+        QFETCH(QString, extension);
+        QFETCH(int, keep);
+        QFETCH(QString, message);
+        Scene scene(QStringLiteral("damaged ") + QString::fromUtf8(QTest::currentDataTag()));
+        scene.Complete();
+        CSynthOptions options;
+        options.outDir = (scene.Home() / "plate").string();
+        options.name = "plate";
+        options.wells = 2;
+        options.doses = "0pM 1nM";
+        options.recordingTimeUs = 3'000'000;
+        options.seed = 4;
+        CSynthFiles files(options);
+        files.Write();
+        const fs::path target = fs::path(files.RawDataPath()).replace_extension(extension.toStdString());
+        const std::string good = ReadAll(target);
+        WriteAll(target, keep < 0 ? std::string(4000, '\x5A') : good.substr(0, size_t(keep)));
+
+        RecordedPrompts prompts;
+        CUnattendedUI ui;
+        CCorvaneApp app(prompts, scene.Paths(), &ui);
+        QVERIFY(app.InitInstance());
+        CCorvaneControl* control = app.GetControl();
+        QVERIFY(!app.OpenFile(files.RawDataPath()));
+        QCOMPARE(ui.Messages.size(), size_t(1));
+        if (!message.isEmpty())
+            QCOMPARE(QString::fromStdString(ui.Messages.front()), message);
+        else
+            QVERIFY(!ui.Messages.front().empty());
+        QCOMPARE(control->CopyAnalyzerControl().m_FilePath, CPropAnalyzerControl().m_FilePath);
+        QVERIFY(app.GetMainWindow()->isVisible());
+
+        WriteAll(target, good);
+        ui.Messages.clear();
+        QVERIFY(app.OpenFile(files.RawDataPath()));
+        QVERIFY(ui.Messages.empty());
+        QCOMPARE(control->CopyAnalyzerControl().m_FilePath, files.RawDataPath());
+    }
+
+    // The whole start, then the file commands: a plate opens, and Save Results
+    // saves it although nothing was analysed.
     void mainWindowAndFileCommands()
     {
         Scene scene(QStringLiteral("window"));
@@ -420,15 +483,6 @@ private slots:
         QVERIFY(window->windowState() & Qt::WindowMaximized);
         CCorvaneControl* control = app.GetControl();
         QVERIFY(control);
-
-        const fs::path damaged = scene.Home() / "damaged.pvd";
-        WriteAll(damaged, std::string(300, '\x5A'));
-        QVERIFY(!app.OpenFile(damaged.string()));
-        QCOMPARE(ui.Messages.size(), size_t(1));
-        QVERIFY(!ui.Messages.front().empty());
-        QCOMPARE(control->CopyAnalyzerControl().m_FilePath, CPropAnalyzerControl().m_FilePath);
-        QVERIFY(window->isVisible());
-        ui.Messages.clear();
 
         CSynthOptions options;
         options.outDir = (scene.Home() / "plate").string();

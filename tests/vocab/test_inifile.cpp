@@ -145,6 +145,11 @@ TEST(IniFile, UnreadableInput)
     }
     CIniFile missing((ScratchDir() / "does-not-exist.ini").string());
     EXPECT_FALSE(missing.ReadFile());
+    // A folder of that name opens but cannot be read: unreadable, not an exception.
+    const auto folder = ScratchDir() / "folder.ini";
+    std::filesystem::create_directories(folder);
+    CIniFile notAFile(folder.string());
+    EXPECT_FALSE(notAFile.ReadFile());
 }
 
 TEST(IniFile, GetValueIntReadsTheLeadingInteger)
