@@ -30,6 +30,7 @@ test -s "$prefix/share/corvane/Corvane.ini"
 test -s "$prefix/share/corvane/Corvane.cfg"
 grep -q '^Exec=corvane %f$' "$prefix/share/applications/corvane.desktop"
 test -s "$prefix/share/icons/hicolor/scalable/apps/corvane.svg"
+test -s "$prefix/share/icons/hicolor/64x64/apps/corvane.png"
 env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/corvane" --version | grep -q '^corvane '
 env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/corvane" --help | grep -q '^Usage: corvane'
 
