@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include <QAction>
@@ -182,6 +183,9 @@ void CCorvaneApp::SeedFolder(const std::string& folder, const std::vector<std::s
 
 void CCorvaneApp::Fatal(const std::string& text)
 {
+    // Also for a start from a terminal, with where the files were looked for.
+    std::cerr << "corvane: " << Win1252ToUtf8(text) << " (settings folder " << m_SettingsDirectory
+              << ", templates folder " << m_TemplatesDirectory << ")\n";
     m_Prompts.ShowMessage(text, true);
 }
 
