@@ -175,6 +175,19 @@ private slots:
         CEvtAveFPmax stray;
         stray.m_Recording = -1;
         b.view.OnNotify(stray);
+        // The marker's colour follows the selection each QT value comes with: a
+        // later automatic value (a new analysis, another well) is not shown as
+        // corrected by hand.
+        CEvtAveFPmax qt;
+        qt.m_Recording = 1;
+        qt.m_QT = 300000;
+        qt.m_Selection = SelectionManually;
+        b.view.OnNotify(qt);
+        QCOMPARE(b.view.GetPlot(1)->GetMarkerColor(b.view.GetQTMarker()), QColor(0, 0, 255));
+        qt.m_Selection = SelectionAutomatic;
+        b.view.OnNotify(qt);
+        QCOMPARE(b.view.GetPlot(1)->GetMarkerColor(b.view.GetQTMarker()),
+                 b.view.GetPlot(1)->GetChannelColor(0));
         QVERIFY(b.ui.Messages.empty());
     }
 
