@@ -16,6 +16,7 @@ class QCustomPlot;
 class QCPGraph;
 class QCPErrorBars;
 class QCPAbstractItem;
+class QCPItemTracer;
 class QMouseEvent;
 class QPainter;
 class QRectF;
@@ -223,6 +224,7 @@ private:
     int m_IconIncluded = -1;
     int m_Caption = -1;
     int m_Info = -1;
+    QCPItemTracer* m_Corner = nullptr; // the data area's top-left corner the texts hang from
     std::string m_XTitle;
     std::string m_YTitle;
     bool m_XLabels = true;
