@@ -222,6 +222,11 @@ private slots:
         const CResults after = b.control.CopyResults();
         const CResultsWell* corrected = after.GetWellResults(task, 2, well);
         QVERIFY(std::abs(corrected->GetResults(ResponseQTInterval, ValueResponse) - (qt + 40000.0)) < 1.0);
+        // The well's response in percent of its control recording's QT.
+        const double control =
+            after.GetWellResults(task, 0, well)->GetResults(ResponseQTInterval, ValueResponse);
+        QVERIFY(std::abs(corrected->GetResults(ResponseQTInterval, ValueNormalized) -
+                         (qt + 40000.0) / control * 100.0) < 1e-3);
         QCOMPARE(b.control.GetRecord<CPropAnalyzer>()->GetSelection(task, 2, well, ResponseQTInterval),
                  SelectionManually);
         const CResponseMean& mean = after.GetRecording(task, 2)->NormalizedResponses.at(ResponseQTInterval);

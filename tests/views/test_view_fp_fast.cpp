@@ -357,6 +357,11 @@ private slots:
         QCOMPARE(corrected->FPfastMaxAmpTimeStamp, time);
         QCOMPARE(corrected->FPfastMinAmp, w->FPfastMinAmp);
         QCOMPARE(corrected->GetResults(ResponseNaAmplitude, ValueResponse), amplitude - w->FPfastMinAmp);
+        // The well's response in percent of its control recording's amplitude.
+        const double control =
+            after.GetWellResults(task, 0, well)->GetResults(ResponseNaAmplitude, ValueResponse);
+        QVERIFY(qFuzzyCompare(corrected->GetResults(ResponseNaAmplitude, ValueNormalized),
+                              (amplitude - w->FPfastMinAmp) / control * 100.0));
         QCOMPARE(corrected->GetResults(ResponseNaSlope, ValueResponse), slopeBefore);
         QCOMPARE(b.control.GetRecord<CPropAnalyzer>()->GetSelection(task, 2, well, ResponseNaAmplitude),
                  SelectionManually);
