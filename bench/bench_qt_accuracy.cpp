@@ -1,17 +1,19 @@
 // Accuracy of the two QT searches against the generator's ground truth.
 //
-// For every condition (T-wave shape, sampling rate, noise level) it generates
-// plates of 6 wells x 4 doses x 3 seeds with the pvsynth signal model, digitises
-// them as the recording system does (16 bit), runs the engine as the controller
-// sets it up (auto-adjusting detector, 50 ms before the Na peak, a 900 ms
-// average), and measures every average with FPfast, with the slope-run search
+// For every condition (T-wave shape, averaging window, sampling rate, noise
+// level) it generates plates of 6 wells x 4 doses x 3 seeds with the pvsynth
+// signal model, digitises them as the recording system does (16 bit), runs the
+// engine as the controller sets it up (auto-adjusting detector, 50 ms before the
+// Na peak, a 600, 900 or 1200 ms average), and measures every average with FPfast, with the slope-run search
 // (FPmax) and with the peak fit (CFPmaxFit, search ending before the next beat).
 // Prints per condition and method how many QTs were found, the mean and largest
 // error against the truth, the bias, and the Na amplitude error; then the cost of
 // the measurements on the pvsynth --big plate (96 wells, 8 doses).
 //
-// Usage: bench_qt_accuracy [--quick] [--cases]   (--quick: one seed, fewer conditions;
-// --cases: list every error of the peak fit above 2 ms and every false QT)
+// Usage: bench_qt_accuracy [--quick] [--cases] [--only SHAPE] [--no-big]
+//   --quick: one seed, fewer noise levels; --cases: list every error of the peak
+//   fit above 2 ms, every QT missed and every false one; --only: the rows whose
+//   T-wave name holds SHAPE; --no-big: without the big plate.
 
 #include <algorithm>
 #include <chrono>
@@ -447,13 +449,16 @@ int main(int argc, char** argv)
                              {"biphasic", enSynthTWave::Biphasic, 1.0},
                              {"none (flat)", enSynthTWave::None, 1.0}};
     // Broad T waves reach past the end of a 900 ms average: the same plates
-    // averaged over 1.2 s too; a 600 ms average cuts many waves off.
+    // averaged over 1.2 s too; a 600 ms average cuts many waves off (not the
+    // biphasic ones: with the main lobe beyond the window the leading lobe is
+    // the T wave's extremum in it).
     for (int64_t average : {kAverage, int64_t{600000}, int64_t{1200000}})
         for (const CShape& shape : shapes)
             for (int64_t rate : {10000, 20000})
                 for (double noise : noises)
                     if ((!quick || noise == 0.0 || noise == 10.0 || noise == 20.0) &&
                         (average != 1200000 || shape.width != 1.0) &&
+                        (average != 600000 || shape.tWave != enSynthTWave::Biphasic) &&
                         (only.empty() || std::strstr(shape.name, only.c_str()) != nullptr))
                         conditions.push_back({shape.name, shape.tWave, shape.width, rate, noise, average});
 

@@ -242,7 +242,7 @@ bool FitTop(const std::vector<double>& v, int lo, int hi, int width, double heig
             double& sigma)
 {
     const double w0 = width;
-    const int reach = (6 * width) / 5; // the wave and a fifth of its width either side
+    const int reach = (11 * width) / 10; // the wave and a tenth of its width either side
     const int q = std::max(1, width / 20);
     CBump m;
     double tau = top; // samples

@@ -39,7 +39,7 @@ public:
 // The extremum's time is then fitted: a symmetric bump (a raised cosine of free
 // height, width and time) on a straight baseline of free level and slope, by
 // least squares on block means of the unsmoothed average (about 20 per width).
-// The fit range holds the wave and a fifth of its width on either side and is
+// The fit range holds the wave and a tenth of its width on either side and is
 // kept symmetric about the fitted extremum (refitted until it stays put), so a
 // wave of another symmetric shape is not pulled aside and baseline drift under
 // the wave does not tilt it; only a wave cut off by the window's end is fitted
