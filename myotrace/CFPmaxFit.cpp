@@ -237,9 +237,10 @@ bool FitBump(const CPoints& p, CBump& m, double& sigmaT)
 
 // The extremum refined by the bump fit (sample index, fractional): top holds
 // the start (the filtered peak) and is left alone when the fit does not hold.
-// sigma: the standard error of the fitted extremum, samples.
-bool FitTop(const std::vector<double>& v, int lo, int hi, int width, double height, double& top,
-            double& sigma)
+// sigma: the standard error of the fitted extremum, samples (maxSigma: the
+// most that is reported).
+bool FitTop(const std::vector<double>& v, int lo, int hi, int width, double height, double maxSigma,
+            double& top, double& sigma)
 {
     const double w0 = width;
     const int reach = (11 * width) / 10; // the wave and a tenth of its width either side
@@ -269,19 +270,36 @@ bool FitTop(const std::vector<double>& v, int lo, int hi, int width, double heig
     }
     // A wave cut off by the window's end leaves too little of its fall for a
     // symmetric range: then the range runs to the end, so its rise, top and
-    // what there is of its fall place the extremum.
+    // what there is of its fall place the extremum. Fitted twice: from just
+    // before the wave, and with a longer stretch of baseline before it, which
+    // holds the baseline's slope better; the longer one is taken when it is
+    // surer and agrees with the shorter within twice the shorter's standard error (at
+    // most maxSigma; it does not where something else lies before the wave,
+    // such as the leading lobe of a biphasic T wave).
     if (cut) {
         const int mid = static_cast<int>(std::lround(ok ? tau : top));
-        const int from = std::max(lo, mid - reach);
-        if (!ok)
-            m = CBump{};
-        const CPoints pts = BlockMeans(v, from, hi, mid, q, w0, height);
-        m.t = ((ok ? tau : top) - mid) / w0;
-        double st = 0.0;
-        ok = FitBump(pts, m, st) && m.A > 0.0 && mid + m.t * w0 >= from && mid + m.t * w0 <= hi;
+        const double start = (ok ? tau : top) - mid;
+        const CBump from = ok ? m : CBump{};
+        auto fitFrom = [&](int first, CBump& fit, double& t, double& st) {
+            const CPoints pts = BlockMeans(v, first, hi, mid, q, w0, height);
+            fit.t = start / w0;
+            if (!FitBump(pts, fit, st) || !(fit.A > 0.0))
+                return false;
+            t = mid + fit.t * w0;
+            st *= w0;
+            return t >= first && t <= hi;
+        };
+        CBump shortFit = from, longFit = from;
+        double tShort = 0.0, sShort = 0.0, tLong = 0.0, sLong = 0.0;
+        ok = fitFrom(std::max(lo, mid - reach), shortFit, tShort, sShort);
         if (ok) {
-            tau = mid + m.t * w0;
-            sigma = st * w0;
+            tau = tShort;
+            sigma = sShort;
+            if (fitFrom(std::max(lo, mid - 2 * width), longFit, tLong, sLong) && sLong < sShort &&
+                std::abs(tLong - tShort) <= 2.0 * std::min(sShort, maxSigma)) {
+                tau = tLong;
+                sigma = sLong;
+            }
         }
     }
     ok = ok && std::abs(tau - top) <= 0.5 * w0;
@@ -376,10 +394,11 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
             best[1] = {i, h};
     }
 
-    // Of the candidates that pass, the one that stands out most.
+    // Of the candidates that pass, the one that stands out most is the T wave.
     const int64_t widthMin = m_settings.minWidth / dt;
     const int64_t widthMax = m_settings.maxWidth / dt;
-    CFPmaxFitResult accepted = r;
+    CCandidate chosen;
+    int chosenWidth = 0;
     double acceptedHeight = 0.0;
     double acceptedSnr = 0.0;
     for (const CCandidate& cand : best) {
@@ -424,24 +443,32 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
         if (width < widthMin || width > widthMax)
             continue;
 
-        // The extremum: a bump on a straight baseline fitted to the signal
-        // (so drift under the wave does not tilt it), from the smoothed peak.
-        double top = cand.index;
-        double sigma = 0.0;
-        const bool fitted = FitTop(v, lo, hi, width, cand.height, top, sigma);
-        // An extremum the fit cannot place to within maxSigma is not reported:
-        // no QT rather than one that may be far off.
-        if (!fitted || sigma * static_cast<double>(dt) > static_cast<double>(m_settings.maxSigma))
-            continue;
-        accepted.sigma = sigma * static_cast<double>(dt);
-        accepted.extremum.found = true;
-        accepted.extremum.type = sign > 0.0 ? 1 : 2;
-        accepted.extremum.time = std::llround(top * static_cast<double>(dt)) - t0;
-        accepted.amplitude = cand.height;
-        accepted.width = static_cast<double>(static_cast<int64_t>(width) * dt);
+        chosen = cand;
+        chosenWidth = width;
         acceptedHeight = std::abs(cand.height);
         acceptedSnr = snr;
     }
-    accepted.snr = accepted.extremum.found ? acceptedSnr : r.snr;
-    return accepted;
+    r.snr = chosen.index >= 0 ? acceptedSnr : r.snr;
+    if (chosen.index < 0)
+        return r;
+
+    // The extremum: a bump on a straight baseline fitted to the signal (so
+    // drift under the wave does not tilt it), from the smoothed peak. One the
+    // fit cannot place to within maxSigma is not reported: no QT rather than
+    // one that may be far off (nor the smaller wave of the other sign, which
+    // may be the leading lobe of a biphasic T wave).
+    double top = chosen.index;
+    double sigmaTop = 0.0;
+    const double maxSigma = static_cast<double>(m_settings.maxSigma) / static_cast<double>(dt);
+    r.amplitude = chosen.height;
+    r.width = static_cast<double>(static_cast<int64_t>(chosenWidth) * dt);
+    if (!FitTop(v, lo, hi, chosenWidth, chosen.height, maxSigma, top, sigmaTop))
+        return r;
+    r.sigma = sigmaTop * static_cast<double>(dt);
+    if (sigmaTop > maxSigma)
+        return r;
+    r.extremum.found = true;
+    r.extremum.type = chosen.height > 0.0 ? 1 : 2;
+    r.extremum.time = std::llround(top * static_cast<double>(dt)) - t0;
+    return r;
 }

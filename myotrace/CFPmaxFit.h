@@ -19,6 +19,7 @@ public:
     double width = 0.0;     // full width at half height of the peak, time units
     int64_t searchEnd = 0;  // end of the window actually searched (before the next beat)
     double sigma = 0.0;     // standard error of the extremum's time from the fit, time units
+                            // (also when too large for the extremum to be reported)
 };
 
 // T-wave search by smoothing and a fit of the wave's shape, for averages with
@@ -45,7 +46,8 @@ public:
 // the wave does not tilt it; only a wave cut off by the window's end is fitted
 // over an asymmetric range. The fit's standard error of the time (from the
 // residuals) must not exceed maxSigma: an extremum that cannot be placed
-// surely is reported as none. Of two accepted candidates the higher wins.
+// surely is reported as none. Of two accepted candidates the higher is the T
+// wave (and is fitted).
 //
 // Stateless after construction; one object may be used from several threads.
 class MYOTRACE_API CFPmaxFit

@@ -320,6 +320,27 @@ TEST(FPmaxFit, NoQTWhenTheTopLiesBeyondTheWindow)
     EXPECT_FALSE(fit.Measure(rippled, 100, kPre, 50000, kEnd, 0).extremum.found);
 }
 
+// A biphasic wave: a smaller negative lobe before the main one. The main lobe
+// is the T wave; when it cannot be placed surely enough, there is no QT
+// rather than the leading lobe's.
+TEST(FPmaxFit, BiphasicWaveGivesTheMainLobeOrNothing)
+{
+    std::vector<double> v(static_cast<size_t>(kWindow / 100), 0.0);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double t = static_cast<double>(i) * 100.0 - kPre;
+        v[i] = 30e-6 * Lobe(t - 500000.0, 120000.0) - 12e-6 * Lobe(t - 320000.0, 60000.0);
+    }
+    const CFPmaxFitResult r = CFPmaxFit().Measure(v, 100, kPre, 50000, kEnd, 0);
+    ASSERT_TRUE(r.extremum.found);
+    EXPECT_EQ(r.extremum.type, 1);
+    EXPECT_NEAR(static_cast<double>(r.extremum.time), 500000.0, 200.0);
+    CFPmaxFit::CSettings strict;
+    strict.maxSigma = 0;
+    const CFPmaxFitResult none = CFPmaxFit(strict).Measure(v, 100, kPre, 50000, kEnd, 0);
+    EXPECT_FALSE(none.extremum.found) << "reported " << none.extremum.time << ", type " << none.extremum.type;
+    EXPECT_GT(none.amplitude, 0.0); // the main lobe was the one measured
+}
+
 // A small T wave in strong noise: the fit's standard error says how surely
 // the extremum is placed, and above maxSigma no QT is reported.
 TEST(FPmaxFit, AnExtremumPlacedLessSurelyThanMaxSigmaIsNotReported)
