@@ -320,6 +320,20 @@ void CIOCompPlot::RemoveAllChannels()
     Changed();
 }
 
+void CIOCompPlot::ClearChannel(int channel)
+{
+    if (!IsChannel(channel))
+        return;
+    for (int c : {channel, m_Channels[channel].Partner}) {
+        if (!IsChannel(c))
+            continue;
+        m_Channels[c].Graph->data()->clear();
+        if (m_Channels[c].Bars)
+            m_Channels[c].Bars->data()->clear();
+    }
+    Changed();
+}
+
 void CIOCompPlot::Clear()
 {
     for (int marker : m_MarkerLines)

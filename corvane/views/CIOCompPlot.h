@@ -79,6 +79,8 @@ public:
     bool GetDataYRange(int channel, double& minimum, double& maximum) const;
     QColor GetChannelColor(int channel) const;
     void RemoveAllChannels();
+    // Clears the points of one channel (and of its partner); the rest stays.
+    void ClearChannel(int channel);
     // Clears the data of every channel and moves every marker to x = 0 with an
     // empty label; channels, markers, icons and texts stay.
     void Clear();
