@@ -793,6 +793,15 @@ private slots:
         b.beats.OnPlotActivated(1001);
         QTest::qWait(100);
         QVERIFY(page.grab().save(Tmp() + "/raw_data_page_maximised.png"));
+        // A window of 2 s, scrolled on by one page.
+        QComboBox* list = b.raw.GetSelectionOne();
+        list->setCurrentIndex(list->findText("2 s"));
+        b.raw.OnSelectionOne();
+        b.raw.GetScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(b.raw.GetPlot(1)->GetXMin(), 2.0);
+        QCOMPARE(b.raw.GetScrollLabel(1)->text(), QString("2 s"));
+        QTest::qWait(100);
+        QVERIFY(page.grab().save(Tmp() + "/raw_data_page_scrolled.png"));
     }
 };
 
