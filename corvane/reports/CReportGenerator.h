@@ -48,6 +48,7 @@ private:
         std::unique_ptr<CReportDS> Table;
         std::unique_ptr<CReportEvt> Sink;
         std::unique_ptr<CFrUserDataSet> DataSet;
+        int WellID = 0; // the first seen: the trace pages follow the plate
     };
 
     static Bundle MakeBundle(const std::string& name, std::unique_ptr<CReportDS> table);
@@ -55,6 +56,9 @@ private:
     void BuildTraceDataSets();
     void SetSheetVariables(CFrReport& report);
     void AddTracePages(CFrReport& report);
+    void AddDoseKey(CFrReport& report, CFrObject* page, const std::vector<std::string>& doses);
+    // The trace bundles in the order of the plate (well ID, row by row).
+    std::vector<std::pair<const std::string*, const Bundle*>> TracesInPlateOrder() const;
     void ReleaseTracePages(CFrReport& report);
 
     CCorvaneControl& m_Control;

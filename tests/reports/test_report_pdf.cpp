@@ -3,6 +3,7 @@
 // poppler's tools read it back.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,40 @@ std::string Fixed2(double value)
     return s;
 }
 
+// 2024-02-13 01:00:00 UTC as a file time (100-ns ticks since 1601), worked
+// out by hand: 11644473600 s from 1601 to 1970, then 1707786000 s.
+constexpr const char* kRecordingDate = "133522596000000000";
+
+// The text between <Name> and </Name> in a file, or "".
+std::string ElementText(const fs::path& path, const std::string& name)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t begin = xml.find("<" + name + ">");
+    const size_t end = xml.find("</" + name + ">");
+    if (begin == std::string::npos || end == std::string::npos)
+        return {};
+    return xml.substr(begin + name.size() + 2, end - begin - name.size() - 2);
+}
+
+// Puts a known recording date into the header of the settings file beside the
+// raw data file (the generator writes the time it ran).
+void SetRecordingDate(const std::string& rawPath, const std::string& fileTime)
+{
+    const fs::path pvs = fs::path(rawPath).replace_extension(".pvs");
+    std::string xml;
+    {
+        std::ifstream in(pvs, std::ios::binary);
+        xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t begin = xml.find("<RecordingDate>");
+    const size_t end = xml.find("</RecordingDate>");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    xml.replace(begin + 15, end - begin - 15, fileTime);
+    std::ofstream(pvs, std::ios::binary | std::ios::trunc) << xml;
+}
+
 // The demo plate (12 wells, 6 doses), analysed once for all tests.
 class ReportPdf : public testing::Test
 {
@@ -55,6 +90,7 @@ protected:
         options.recordingTimeUs = 8'000'000;
         s_Files = new CSynthFiles(options);
         s_Files->Write();
+        SetRecordingDate(s_Files->RawDataPath(), kRecordingDate);
         s_UI = new CUnattendedUI;
         CControlOptions controlOptions;
         controlOptions.Playback = false;
@@ -141,7 +177,7 @@ TEST_F(ReportPdf, DefaultTemplateNamesTheExperimentDosesAndMeans)
         RunTool("pdftotext", {"-enc", "UTF-8", QString::fromStdString(Pdf().string()), "-"}).toStdString();
     for (const char* expected :
          {"Compound: Cisapride", "Experiment: EXP-2026-117", "Species: Human iPSC-CM",
-          "Operator: R. Lindqvist", "Signature: ....", "Date: 1601-01-01 00:00:00",
+          "Operator: R. Lindqvist", "Signature: ....", "Date: 2024-02-13 01:00:00",
           "Na-Amplitude: raw responses (\xC2\xB5V)", "QT-Interval: raw responses (ms)", "Page 1 of"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // Every dose as the tables print it.
@@ -158,6 +194,31 @@ TEST_F(ReportPdf, DefaultTemplateNamesTheExperimentDosesAndMeans)
             ++means;
         }
     EXPECT_EQ(means, 18); // 3 responses x 6 doses
+    // The dose-response charts' axes are text, not outlines.
+    for (const char* axis : {"Dose [pM]", "Response [% of control]"})
+        EXPECT_NE(text.find(axis), std::string::npos) << axis;
+}
+
+TEST_F(ReportPdf, WithoutADateInTheSettingsTheDateStaysEmpty)
+{
+    // A settings file that carries no recording date must not date the
+    // experiment to 1601.
+    CPropNotebook notebook = Record<CPropNotebook>(*s_Control);
+    const uint64_t date = notebook.GetDate();
+    notebook.SetDate(0);
+    s_Control->SetProperty(notebook);
+    Configure(kTemplate, false);
+    RunReport();
+    notebook.SetDate(date);
+    s_Control->SetProperty(notebook);
+    ASSERT_EQ(s_UI->Messages, std::vector<std::string>());
+    const std::string text =
+        RunTool("pdftotext", {"-enc", "UTF-8", QString::fromStdString(Pdf().string()), "-"}).toStdString();
+    const std::string dateString =
+        ElementText(fs::path(s_Files->RawDataPath()).replace_extension(".pvs"), "RecordingDateString");
+    ASSERT_FALSE(dateString.empty());
+    EXPECT_NE(text.find("Date: " + dateString), std::string::npos) << text;
+    EXPECT_EQ(text.find("1601"), std::string::npos);
 }
 
 TEST_F(ReportPdf, OverlayPagesAreAppendedAndNoPageIsBlank)
@@ -175,8 +236,22 @@ TEST_F(ReportPdf, OverlayPagesAreAppendedAndNoPageIsBlank)
     const std::string text =
         RunTool("pdftotext", {"-enc", "UTF-8", QString::fromStdString(path), "-"}).toStdString();
     EXPECT_NE(text.find("Averaged Signals"), std::string::npos);
-    for (const char* well : {"Well A1", "Well A6", "Well A12"})
-        EXPECT_NE(text.find(well), std::string::npos) << well;
+    // The wells in the order of the plate: A2 after A1, A10 after A9.
+    size_t previous = 0;
+    for (int column = 1; column <= 12; ++column) {
+        const std::string well = "Well A" + std::to_string(column) + "\n";
+        const size_t at = text.find(well);
+        ASSERT_NE(at, std::string::npos) << well;
+        EXPECT_GT(at, previous) << well;
+        previous = at;
+    }
+    // The charts' axes and tick labels are text.
+    const std::string traces =
+        RunTool("pdftotext", {"-f", QString::number(pages), "-l", QString::number(pages), "-layout", "-enc",
+                              "UTF-8", QString::fromStdString(path), "-"})
+            .toStdString();
+    for (const char* label : {"Time [ms]", "Voltage [\xC2\xB5V]", "-10", "800", "-40"})
+        EXPECT_NE(traces.find(label), std::string::npos) << label << "\n" << traces;
 
     const QString prefix = QString::fromStdString((m_Out / "page").string());
     RunTool("pdftoppm", {"-r", "40", "-png", QString::fromStdString(path), prefix});
@@ -196,6 +271,84 @@ TEST_F(ReportPdf, OverlayPagesAreAppendedAndNoPageIsBlank)
     EXPECT_EQ(seen, pages);
     if (const char* keep = std::getenv("CORVANE_KEEP_REPORT"))
         fs::copy_file(path, keep, fs::copy_options::overwrite_existing);
+}
+
+// A word of pdftotext -bbox: its box in points and its text.
+struct Word
+{
+    double X0, Y0, X1, Y1;
+    std::string Text;
+};
+
+std::vector<Word> Words(const std::string& pdf, int page)
+{
+    const std::string html = RunTool("pdftotext", {"-bbox", "-f", QString::number(page), "-l",
+                                                   QString::number(page), QString::fromStdString(pdf), "-"})
+                                 .toStdString();
+    std::vector<Word> words;
+    for (size_t at = 0; (at = html.find("<word ", at)) != std::string::npos;) {
+        Word w;
+        const size_t close = html.find('>', at);
+        const size_t end = html.find("</word>", close);
+        if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &w.X0,
+                        &w.Y0, &w.X1, &w.Y1) == 4)
+            words.push_back({w.X0, w.Y0, w.X1, w.Y1, html.substr(close + 1, end - close - 1)});
+        at = end;
+    }
+    return words;
+}
+
+TEST_F(ReportPdf, TracePagesKeyEveryDoseInTheColourOfItsTraces)
+{
+    Configure(kTemplate, true);
+    RunReport();
+    ASSERT_EQ(s_UI->Messages, std::vector<std::string>());
+    const std::string path = Pdf().string();
+    const std::string info = RunTool("pdfinfo", {QString::fromStdString(path)}).toStdString();
+    const int pages = std::stoi(info.substr(info.find("Pages:") + 6));
+    const int page = pages; // the last trace page
+    const std::vector<Word> words = Words(path, page);
+    const QString prefix = QString::fromStdString((m_Out / "key").string());
+    constexpr int kDpi = 150;
+    RunTool("pdftoppm", {"-r", QString::number(kDpi), "-f", QString::number(page), "-l",
+                         QString::number(page), "-singlefile", "-png", QString::fromStdString(path), prefix});
+    const QImage image(prefix + ".png");
+    ASSERT_FALSE(image.isNull());
+    const double scale = kDpi / 72.0;
+
+    // Every dose of the plate is in the key; its colour is that of the darkest
+    // pixel of its text (the glyphs' edges fade into the paper).
+    double keyTop = 1e9;
+    std::vector<QColor> colors;
+    for (const char* dose : {"0pM", "100pM", "1nM", "10nM", "100nM", "1\xC2\xB5M"}) {
+        const auto found =
+            std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.Text == dose; });
+        ASSERT_NE(found, words.end()) << dose;
+        keyTop = std::min(keyTop, found->Y0 * scale);
+        QColor darkest = Qt::white;
+        for (int y = static_cast<int>(found->Y0 * scale); y <= static_cast<int>(found->Y1 * scale); ++y)
+            for (int x = static_cast<int>(found->X0 * scale); x <= static_cast<int>(found->X1 * scale); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() + c.green() + c.blue() < darkest.red() + darkest.green() + darkest.blue())
+                    darkest = c;
+            }
+        for (const QColor& other : colors)
+            EXPECT_GT(std::abs(other.red() - darkest.red()) + std::abs(other.green() - darkest.green()) +
+                          std::abs(other.blue() - darkest.blue()),
+                      60)
+                << dose << " has the colour of another dose";
+        colors.push_back(darkest);
+        // The traces above the key are drawn in that colour.
+        int traced = 0;
+        for (int y = 0; y < static_cast<int>(keyTop) - 10; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                traced += std::abs(c.red() - darkest.red()) < 30 &&
+                          std::abs(c.green() - darkest.green()) < 30 &&
+                          std::abs(c.blue() - darkest.blue()) < 30;
+            }
+        EXPECT_GT(traced, 200) << dose << " " << darkest.name().toStdString();
+    }
 }
 
 TEST_F(ReportPdf, NoOutputChosenDoesNothing)
@@ -245,6 +398,14 @@ TEST_F(ReportPdf, ErrorsOfTheComponentAreShownAndKeepTheEarlierPdf)
         EXPECT_EQ(s_UI->Messages, std::vector<std::string>{c.Message});
         EXPECT_EQ(fs::file_size(Pdf()), before) << c.Message;
     }
+    // A property the file reader checks names the template.
+    s_UI->Messages.clear();
+    Configure(WriteTemplate(elsewhere, "<Memo Name=\"M\" Text=\"Control\" Color=\"red\"/>"), false);
+    RunReport();
+    EXPECT_EQ(s_UI->Messages,
+              std::vector<std::string>{"Report Error!\n" + (elsewhere / "broken.fr3").string() +
+                                       ": Memo \"M\": Color \"red\" is not of the form #RRGGBB"});
+    EXPECT_EQ(fs::file_size(Pdf()), before);
     // A template that is not XML at all.
     s_UI->Messages.clear();
     std::ofstream(elsewhere / "text.fr3") << "Compound, Dose, Mean\n";
