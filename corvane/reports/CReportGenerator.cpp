@@ -109,6 +109,7 @@ CReportGenerator::Bundle CReportGenerator::MakeBundle(const std::string& name,
 void CReportGenerator::BuildResponseDataSets()
 {
     m_Responses.clear();
+    m_RateEndpoints = Bundle();
     const CResultsTask* task = m_Results ? m_Results->GetTaskResults(m_Task) : nullptr;
     const CResultsTask empty;
     const CResultsTask& source = task ? *task : empty;
@@ -121,6 +122,8 @@ void CReportGenerator::BuildResponseDataSets()
             MakeBundle("CT Norm " + t, std::make_unique<CReportDSResponse>(source, type, true)));
         bundles.push_back(MakeBundle("PL NormMean " + t, std::make_unique<CReportDSCompound>(source, type)));
     }
+    m_RateEndpoints =
+        MakeBundle(CReportDSRateEndpoints::kName, std::make_unique<CReportDSRateEndpoints>(source));
 }
 
 void CReportGenerator::BuildTraceDataSets()
@@ -339,6 +342,7 @@ void CReportGenerator::Run()
         for (enResponseType type : GetResponseTypes())
             for (const Bundle& bundle : m_Responses[type])
                 report.SelectDataSet(bundle.DataSet.get());
+        report.SelectDataSet(m_RateEndpoints.DataSet.get());
         SetSheetVariables(report);
         if (settings.GetAppendOverlayPlots()) {
             BuildTraceDataSets();
@@ -364,10 +368,12 @@ void CReportGenerator::Run()
             m_UI.ShowMessage("Report Genarator Error while adding variables.\n" + e.GetDescription());
         }
         m_Responses.clear();
+        m_RateEndpoints = Bundle();
     } catch (const CExcReport& e) {
         m_Objects.clear();
         m_Traces.clear();
         m_Responses.clear();
+        m_RateEndpoints = Bundle();
         m_UI.ShowMessage("Report Error!\n" + e.GetDescription());
     }
 }
@@ -388,6 +394,7 @@ void CReportGenerator::RunDesigner(QWidget* parent)
         for (enResponseType type : GetResponseTypes())
             for (const Bundle& bundle : m_Responses[type])
                 report->SelectDataSet(bundle.DataSet.get());
+        report->SelectDataSet(m_RateEndpoints.DataSet.get());
         for (const auto& [label, bundle] : m_Traces)
             report->SelectDataSet(bundle.DataSet.get());
         CFrDesigner designer(*report, Record<CPropReport>(m_Control).GetReportTemplateFile(), parent);
@@ -397,4 +404,5 @@ void CReportGenerator::RunDesigner(QWidget* parent)
     }
     m_Traces.clear();
     m_Responses.clear();
+    m_RateEndpoints = Bundle();
 }

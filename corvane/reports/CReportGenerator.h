@@ -70,4 +70,5 @@ private:
     std::vector<CFrObject*> m_Objects;                         // created for the trace pages
     std::map<std::string, Bundle> m_Traces;                    // by well label
     std::map<enResponseType, std::vector<Bundle>> m_Responses; // CT Raw, CT Norm, PL NormMean
+    Bundle m_RateEndpoints;                                    // per well and dose
 };

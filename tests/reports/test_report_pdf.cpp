@@ -178,7 +178,8 @@ TEST_F(ReportPdf, DefaultTemplateNamesTheExperimentDosesAndMeans)
     for (const char* expected :
          {"Compound: Cisapride", "Experiment: EXP-2026-117", "Species: Human iPSC-CM",
           "Operator: R. Lindqvist", "Signature: ....", "Date: 2024-02-13 01:00:00",
-          "Na-Amplitude: raw responses (\xC2\xB5V)", "QT-Interval: raw responses (ms)", "Page 1 of"})
+          "Na-Amplitude: raw responses (\xC2\xB5V)", "QT-Interval: raw responses (ms)", "Page 1 of",
+          "Beat rate and rate-corrected QT per well and dose", "QTcF (ms)", "QTcB (ms)"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // Every dose as the tables print it.
     for (const char* dose : {"0pM", "100pM", "1nM", "10nM", "100nM", "1\xC2\xB5M"})
