@@ -740,15 +740,24 @@ void CFrReport::Print() const
     if (QPrinterInfo::defaultPrinter().isNull())
         throw CExcReport("No printer is set up");
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    Print(printer);
+}
+
+void CFrReport::Print(QPrinter& printer) const
+{
+    if (m_Pages.empty())
+        throw CExcReport("The report is not prepared");
     printer.setFullPage(true);
     printer.setDocName(ToQString(m_Root->Get("Title", m_Root->GetName())));
     printer.setPageSize(QPageSize(QSizeF(m_Pages[0].Width, m_Pages[0].Height), QPageSize::Millimeter));
+    const std::string name =
+        FromQString(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());
     QPainter painter;
     if (!painter.begin(&printer))
-        throw CExcReport("The printer " + FromQString(printer.printerName()) + " cannot print");
+        throw CExcReport("The printer " + name + " cannot print");
     PaintAll(printer, painter, printer.resolution() / 25.4);
     if (!painter.end() || printer.printerState() == QPrinter::Error)
-        throw CExcReport("Printing on " + FromQString(printer.printerName()) + " failed");
+        throw CExcReport("Printing on " + name + " failed");
 }
 
 void CFrReport::ExportPdf(const std::string& path) const

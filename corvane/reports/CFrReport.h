@@ -11,6 +11,7 @@
 #include "CFrUserDataSet.h"
 
 class QPainter;
+class QPrinter;
 class QPagedPaintDevice;
 class QWidget;
 
@@ -107,6 +108,8 @@ public:
     void ShowPreparedReport(QWidget* parent) const;
     // The system's default printer, without a dialog.
     void Print() const;
+    // That printer as it is set up (a printer or a file), without a dialog.
+    void Print(QPrinter& printer) const;
     // The PDF replaces an existing file only once it is complete.
     void ExportPdf(const std::string& path) const;
 

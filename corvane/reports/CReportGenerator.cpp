@@ -353,8 +353,12 @@ void CReportGenerator::Run()
         if (report.PrepareReport() == 0) {
             if (settings.GetEnablePreview())
                 report.ShowPreparedReport(nullptr);
-            if (settings.GetEnablePrint())
-                report.Print();
+            if (settings.GetEnablePrint()) {
+                if (m_Printer)
+                    report.Print(*m_Printer);
+                else
+                    report.Print();
+            }
             if (settings.GetEnableExportPDF())
                 report.ExportPdf(GetPdfPath());
         }

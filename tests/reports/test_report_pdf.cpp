@@ -7,8 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTimer>
 
 #include "CCorvaneControl.h"
 #include "CReportGenerator.h"
@@ -350,6 +357,136 @@ TEST_F(ReportPdf, TracePagesKeyEveryDoseInTheColourOfItsTraces)
             }
         EXPECT_GT(traced, 200) << dose << " " << darkest.name().toStdString();
     }
+}
+
+// Closes the report's preview once it shows its pages: what the test saw of
+// it, and a guard that closes any dialog left open so that no run can hang.
+class PreviewWatcher
+{
+public:
+    explicit PreviewWatcher(std::function<void()> onShown = {}) : m_OnShown(std::move(onShown))
+    {
+        QObject::connect(&m_Poll, &QTimer::timeout, [this] { Poll(); });
+        m_Poll.start(100);
+        QObject::connect(&m_Guard, &QTimer::timeout, [] {
+            ADD_FAILURE() << "a dialog was still open after 60 s";
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(widget))
+                    dialog->reject();
+        });
+        m_Guard.setSingleShot(true);
+        m_Guard.start(60000);
+    }
+
+    int Pages = -1;
+    QImage Shot;
+    QString Title;
+
+private:
+    void Poll()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(widget);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            // A few turns of the event loop for the pages to be drawn.
+            if (++m_Seen < 5)
+                return;
+            m_Poll.stop();
+            if (m_OnShown)
+                m_OnShown();
+            if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+                Pages = preview->pageCount();
+            Title = dialog->windowTitle();
+            Shot = dialog->grab().toImage();
+            dialog->reject();
+            return;
+        }
+    }
+
+    std::function<void()> m_OnShown;
+    QTimer m_Poll;
+    QTimer m_Guard;
+    int m_Seen = 0;
+};
+
+// The pixels of an image that are darker than mid-grey.
+int DarkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
+TEST_F(ReportPdf, PreviewThenPrintThenPdfInThatOrder)
+{
+    Configure(kTemplate, true);
+    CPropReport report = Record<CPropReport>(*s_Control);
+    report.SetEnablePreview(true);
+    report.SetEnablePrint(true);
+    s_Control->SetProperty(report);
+    // No print system here: the printer writes a file.
+    const fs::path printed = m_Out / "printed.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(printed.string()));
+
+    bool printedBeforePreview = true, pdfBeforePreview = true;
+    PreviewWatcher watcher([&] {
+        printedBeforePreview = fs::exists(printed);
+        pdfBeforePreview = fs::exists(Pdf());
+    });
+    m_Results = s_Control->CopyResults();
+    CReportGenerator generator(*s_Control, *s_UI, m_Out.string());
+    generator.SetTask(TaskSeries, &m_Results);
+    generator.SetPrinter(&printer);
+    generator.Run();
+    ASSERT_EQ(s_UI->Messages, std::vector<std::string>());
+
+    // The preview came first, with every page, and was closed by the watcher.
+    EXPECT_FALSE(printedBeforePreview);
+    EXPECT_FALSE(pdfBeforePreview);
+    EXPECT_EQ(watcher.Title, QStringLiteral("Report Preview"));
+    ASSERT_FALSE(watcher.Shot.isNull());
+    EXPECT_GT(DarkPixels(watcher.Shot), 500);
+    if (const char* keep = std::getenv("CORVANE_KEEP_PREVIEW"))
+        watcher.Shot.save(QString::fromUtf8(keep));
+    const std::string info = RunTool("pdfinfo", {QString::fromStdString(Pdf().string())}).toStdString();
+    const int pages = std::stoi(info.substr(info.find("Pages:") + 6));
+    EXPECT_EQ(watcher.Pages, pages);
+
+    // The printed sheets read back like the PDF.
+    ASSERT_TRUE(fs::exists(printed));
+    const std::string text =
+        RunTool("pdftotext", {"-enc", "UTF-8", QString::fromStdString(printed.string()), "-"}).toStdString();
+    for (const char* expected : {"Compound: Cisapride", "Experiment: EXP-2026-117", "Averaged Signals",
+                                 "Well A12", "Time [ms]", "QTcF (ms)"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    const std::string printedInfo =
+        RunTool("pdfinfo", {QString::fromStdString(printed.string())}).toStdString();
+    EXPECT_EQ(std::stoi(printedInfo.substr(printedInfo.find("Pages:") + 6)), pages);
+}
+
+TEST_F(ReportPdf, PrinterFailureIsShownAndNothingIsExportedAfterIt)
+{
+    Configure(kTemplate, false);
+    CPropReport report = Record<CPropReport>(*s_Control);
+    report.SetEnablePrint(true);
+    s_Control->SetProperty(report);
+    const std::string target = (s_Dir / "no-such-folder" / "printed.pdf").string();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(target));
+    m_Results = s_Control->CopyResults();
+    CReportGenerator generator(*s_Control, *s_UI, m_Out.string());
+    generator.SetTask(TaskSeries, &m_Results);
+    generator.SetPrinter(&printer);
+    generator.Run();
+    EXPECT_EQ(s_UI->Messages,
+              std::vector<std::string>{"Report Error!\nThe printer " + target + " cannot print"});
+    EXPECT_FALSE(fs::exists(Pdf()));
 }
 
 TEST_F(ReportPdf, NoOutputChosenDoesNothing)
