@@ -710,7 +710,11 @@ void CFrReport::PaintAll(QPagedPaintDevice& device, QPainter& painter, double do
 {
     for (int i = 0; i < GetPreparedPageCount(); ++i) {
         if (i > 0) {
-            device.setPageSize(QPageSize(QSizeF(m_Pages[i].Width, m_Pages[i].Height), QPageSize::Millimeter));
+            // A printer keeps the size it began with (it warns on a change);
+            // only a page of another size asks for one.
+            if (m_Pages[i].Width != m_Pages[i - 1].Width || m_Pages[i].Height != m_Pages[i - 1].Height)
+                device.setPageSize(
+                    QPageSize(QSizeF(m_Pages[i].Width, m_Pages[i].Height), QPageSize::Millimeter));
             device.newPage();
         }
         PaintPage(i, painter, dotsPerMm);
