@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPicture>
 #include <QSaveFile>
 #include <QSvgGenerator>
-#include <QSvgRenderer>
 #include <qcustomplot.h>
 
 #include "QtText.h"
@@ -67,6 +67,7 @@ void CIOCompPlot::Create(QWidget* parent, int childId, bool visible)
     m_MarkerChannels.clear();
     m_Images.clear();
     m_IconExcluded = m_IconIncluded = m_Caption = m_Info = -1;
+    m_Corner = nullptr;
 
     m_ChildId = childId;
     m_CreatedVisible = visible;
@@ -318,6 +319,20 @@ void CIOCompPlot::RemoveAllChannels()
     Changed();
 }
 
+void CIOCompPlot::ClearChannel(int channel)
+{
+    if (!IsChannel(channel))
+        return;
+    for (int c : {channel, m_Channels[channel].Partner}) {
+        if (!IsChannel(c))
+            continue;
+        m_Channels[c].Graph->data()->clear();
+        if (m_Channels[c].Bars)
+            m_Channels[c].Bars->data()->clear();
+    }
+    Changed();
+}
+
 void CIOCompPlot::Clear()
 {
     for (int marker : m_MarkerLines)
@@ -444,6 +459,7 @@ void CIOCompPlot::SetDataAreaColor(const QColor& color)
     if (!m_Plot)
         return;
     m_Plot->axisRect()->setBackground(QBrush(color));
+    PlaceCornerTexts();
     Changed();
 }
 
@@ -499,17 +515,35 @@ int CIOCompPlot::AddTextAnnotation()
 }
 
 // The caption sits in the top-left corner of the data area, right of the status
-// icons when there are any; the info text one line below it.
+// icons when there are any; the info text one line below it. Both have a backing
+// in the data area's colour, so that they stay readable where a trace runs
+// through the corner.
 void CIOCompPlot::PlaceCornerTexts()
 {
+    if (!m_Corner) {
+        m_Corner = new QCPItemTracer(m_Plot);
+        m_Corner->setStyle(QCPItemTracer::tsNone);
+        m_Corner->setVisible(false);
+        m_Corner->position->setType(QCPItemPosition::ptAxisRectRatio);
+        m_Corner->position->setCoords(0.0, 0.0);
+    }
     const int left = kCornerPadding + (m_IconExcluded >= 0 ? kIconSize : 0);
     const int line = QFontMetrics(m_Plot->font()).height();
-    if (m_Caption >= 0)
-        static_cast<QCPItemText*>(m_Annotations[m_Caption].Item)
-            ->setPadding(QMargins(left, kCornerPadding, 0, 0));
-    if (m_Info >= 0)
-        static_cast<QCPItemText*>(m_Annotations[m_Info].Item)
-            ->setPadding(QMargins(left, kCornerPadding + line + 2, 0, 0));
+    QColor backing = m_Plot->axisRect()->backgroundBrush().color();
+    if (m_Plot->axisRect()->backgroundBrush().style() == Qt::NoBrush)
+        backing = m_Background;
+    backing.setAlpha(220);
+    const std::pair<int, int> texts[] = {{m_Caption, kCornerPadding}, {m_Info, kCornerPadding + line + 2}};
+    for (const auto& [annotation, top] : texts) {
+        if (annotation < 0)
+            continue;
+        auto* text = static_cast<QCPItemText*>(m_Annotations[annotation].Item);
+        text->position->setParentAnchor(m_Corner->position);
+        text->position->setType(QCPItemPosition::ptAbsolute);
+        text->position->setCoords(left, top);
+        text->setPadding(QMargins(2, 0, 2, 0));
+        text->setBrush(backing);
+    }
 }
 
 void CIOCompPlot::SetCaption(const std::string& text)
@@ -904,30 +938,28 @@ QImage CIOCompPlot::Render() const
     return image;
 }
 
-// Through SVG: the plot's own layout at its size, replayed as vectors (text
-// stays text) at any scale; a picture recorded at screen resolution would
-// scale its fonts once more on a 600 dpi page.
+// Recorded as drawing commands and replayed scaled into the target: vectors,
+// and text stays text (searchable, copyable) on a PDF or a printer page.
 void CIOCompPlot::RenderTo(QPainter& painter, const QRectF& target) const
 {
     const QSize size = PictureSize();
-    if (size.isEmpty() || target.isEmpty())
+    if (size.isEmpty() || target.isEmpty() || !painter.device())
         return;
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    QPicture picture;
     {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setResolution(96);
-        RenderSvg(svg, size);
+        QCPPainter recorder(&picture);
+        recorder.fillRect(QRect(QPoint(0, 0), size), m_Background);
+        m_Plot->toPainter(&recorder, size.width(), size.height());
     }
-    QSvgRenderer renderer(buffer.data());
-    // The SVG itself does not clip: data beyond a fixed axis range would run
-    // over the page.
+    // A picture plays back scaled from its own resolution to the device's;
+    // the plot's layout is to fill the target whatever the device.
+    const double dpiX = static_cast<double>(picture.logicalDpiX()) / painter.device()->logicalDpiX();
+    const double dpiY = static_cast<double>(picture.logicalDpiY()) / painter.device()->logicalDpiY();
     painter.save();
     painter.setClipRect(target, Qt::IntersectClip);
-    renderer.render(&painter, target);
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / size.width() * dpiX, target.height() / size.height() * dpiY);
+    painter.drawPicture(0, 0, picture);
     painter.restore();
 }
 
