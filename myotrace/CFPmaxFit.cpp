@@ -236,7 +236,7 @@ bool FitBump(const CPoints& p, CBump& m, double& sigmaT)
 }
 
 // The extremum refined by the bump fit (sample index, fractional): top holds
-// the start (the filtered peak) and is left alone when the fit does not hold.
+// the start (the smoothed peak) and is left alone when the fit does not hold.
 // sigma: the standard error of the fitted extremum, samples (maxSigma: the
 // most that is reported).
 bool FitTop(const std::vector<double>& v, int lo, int hi, int width, double height, double maxSigma,
@@ -273,9 +273,9 @@ bool FitTop(const std::vector<double>& v, int lo, int hi, int width, double heig
     // what there is of its fall place the extremum. Fitted twice: from just
     // before the wave, and with a longer stretch of baseline before it, which
     // holds the baseline's slope better; the longer one is taken when it is
-    // surer and agrees with the shorter within twice the shorter's standard error (at
-    // most maxSigma; it does not where something else lies before the wave,
-    // such as the leading lobe of a biphasic T wave).
+    // surer and agrees with the shorter within twice the shorter's standard
+    // error (at most maxSigma; it does not where something else lies before
+    // the wave, such as the leading lobe of a biphasic T wave).
     if (cut) {
         const int mid = static_cast<int>(std::lround(ok ? tau : top));
         const double start = (ok ? tau : top) - mid;
