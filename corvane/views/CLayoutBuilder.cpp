@@ -75,6 +75,24 @@ QWidget* CLayoutBuilder::Create(QSize screen, const Factory& factory)
 {
     if (m_Root == 0)
         throw std::logic_error("layout: no root");
+    if (m_Entries.at(m_Root).Widget)
+        throw std::logic_error("layout: created already");
+    try {
+        CreateWidgets(screen, factory);
+    } catch (...) {
+        // Every widget made so far hangs below the root.
+        delete m_Entries.at(m_Root).Widget;
+        for (auto& [id, entry] : m_Entries) {
+            entry.Widget = nullptr;
+            entry.Splitter = nullptr;
+        }
+        throw;
+    }
+    return m_Entries.at(m_Root).Widget;
+}
+
+void CLayoutBuilder::CreateWidgets(QSize screen, const Factory& factory)
+{
     // Parents come before their children in the declaration order, so one pass
     // creates every widget with its container already there.
     for (int id : m_Order) {
@@ -117,7 +135,6 @@ QWidget* CLayoutBuilder::Create(QSize screen, const Factory& factory)
         else if (node.SizeKind == CLayoutNode::ScreenShare)
             entry.InitialSize = static_cast<int>(node.Share * (across ? screen.width() : screen.height()));
     }
-    return m_Entries.at(m_Root).Widget;
 }
 
 QWidget* CLayoutBuilder::Get(int id) const

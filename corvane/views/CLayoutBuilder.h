@@ -60,7 +60,8 @@ public:
 
     // Builds every widget; screen is the display's resolution that the screen
     // shares refer to. Returns the root widget (the caller owns it). Throws
-    // std::logic_error when the factory makes no widget for a view.
+    // std::logic_error (and keeps no widget) when the factory makes no widget
+    // for a view.
     QWidget* Create(QSize screen, const Factory& factory);
 
     // The created widget of a node (the splitter of a tab page that holds one),
@@ -95,6 +96,7 @@ private:
         int InitialSize = -1;
     };
     bool HoldsSplitter(const CEntry& entry) const;
+    void CreateWidgets(QSize screen, const Factory& factory);
     CEntry& At(int id);
 
     std::map<int, CEntry> m_Entries;

@@ -3,9 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -123,6 +127,7 @@ CMainFrame::CMainFrame(CCorvaneControl& control, CUserInterface& ui, CMainFrameO
     : QMainWindow(parent), CPvObserver(&control), m_Control(control), m_UI(ui), m_Options(options)
 {
     setWindowTitle("Corvane");
+    setAcceptDrops(true);
     CreateActions();
     CreateMenus();
     CreateToolbar();
@@ -570,4 +575,34 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     m_Control.StopPlayback();
     m_Control.StopAnalysis();
     event->accept();
+}
+
+// ---- Dropped files ----------------------------------------------------------------------
+
+QString CMainFrame::DroppedRawDataFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    return QFileInfo(path).suffix().compare("pvd", Qt::CaseInsensitive) == 0 ? path : QString();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedRawDataFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedRawDataFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Not inside the drop: the open may show a message box.
+    const std::string file = FromQString(path);
+    QTimer::singleShot(0, this, [this, file] { m_Control.OpenRawDataFile(file); });
 }

@@ -15,6 +15,7 @@ class CUserInterface;
 class CViewControl;
 class QAction;
 class QLabel;
+class QMimeData;
 class QProgressBar;
 class QTabWidget;
 class QTimer;
@@ -40,7 +41,7 @@ struct CMainFrameOptions
 // Besides the layout the window shows what the workers report for the user:
 // their messages (CEvtMessage) in a message box and their progress
 // (CEvtProgress) in the status bar. Closing it stops the playback and the
-// analysis first. GUI thread only.
+// analysis first; a raw data file dropped on it is opened. GUI thread only.
 class CMainFrame : public QMainWindow, public CPvObserver
 {
     Q_OBJECT
@@ -112,8 +113,13 @@ public:
     void RestoreWindowState();
     void SaveWindowState() const;
 
+    // A raw data file dropped on the window is opened; null for anything else.
+    static QString DroppedRawDataFile(const QMimeData* data);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateActions();

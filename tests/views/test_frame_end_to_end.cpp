@@ -4,6 +4,7 @@
 // Closing the window during an analysis stops it.
 #include <QComboBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -169,6 +170,31 @@ private slots:
              {CMainFrame::NodeQTDoseResponse, CMainFrame::NodeNaAmplitude, CMainFrame::NodeNaSlope})
             CheckCurve(p.Curve(node), results, task);
         QCOMPARE(panel->PathField()->GetPath(), path);
+        QVERIFY(p.ui.Messages.empty());
+    }
+
+    void aDroppedRawDataFileIsOpened()
+    {
+        QTemporaryDir folder(Tmp() + "/e2e-XXXXXX");
+        Program p;
+        const std::string path = p.Write(folder.path().toStdString(), 2'000'000);
+        auto drop = [&](const QString& file) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(file)});
+            QDragEnterEvent enter(QPoint(600, 400), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(p.frame.get(), &enter);
+            if (!enter.isAccepted())
+                return false;
+            QDropEvent dropped(QPointF(600, 400), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(p.frame.get(), &dropped);
+            return dropped.isAccepted();
+        };
+        // The settings file beside it is no raw data file: refused.
+        QVERIFY(!drop(QString::fromStdString(folder.path().toStdString() + "/plate.pvs")));
+        QVERIFY(drop(QString::fromStdString(path)));
+        CViewControl* panel = p.frame->GetControlView();
+        QTRY_COMPARE(panel->PathField()->GetPath(), path);
+        QTRY_COMPARE(panel->WellList()->count(), 4);
         QVERIFY(p.ui.Messages.empty());
     }
 

@@ -142,6 +142,59 @@ private slots:
                 QVERIFY2(page.pixel(x, y) == first, "the Log page draws nothing");
     }
 
+    void builderRejectsTreesThatDoNotFit()
+    {
+        auto node = [](int id, CLayoutNode::enKind kind, int row = 0, int column = 0) {
+            CLayoutNode n;
+            n.Id = id;
+            n.Kind = kind;
+            n.Row = row;
+            n.Column = column;
+            n.Columns = kind == CLayoutNode::Splitter ? 2 : 1;
+            n.ViewClass = kind == CLayoutNode::View ? "CViewDummy" : "";
+            return n;
+        };
+        struct Case
+        {
+            const char* Name;
+            int Parent;
+            CLayoutNode Child;
+            const char* Message;
+        };
+        const Case cases[] = {
+            {"unknown parent", 9, node(3, CLayoutNode::View), "layout: no node 9"},
+            {"id taken", 1, node(2, CLayoutNode::View, 0, 1), "layout: node id 2 is taken or invalid"},
+            {"outside the splitter", 1, node(3, CLayoutNode::View, 0, 2),
+             "layout: node 3 lies outside its splitter"},
+            {"pane taken", 1, node(3, CLayoutNode::View, 0, 0), "layout: two nodes in one pane"},
+            {"page outside a tab window", 1, node(3, CLayoutNode::TabPage),
+             "layout: a tab page belongs to a tab window"},
+            {"view in a view", 2, node(3, CLayoutNode::View), "layout: node 3 needs a splitter pane"},
+        };
+        for (const Case& c : cases) {
+            CLayoutBuilder builder;
+            builder.Add(node(1, CLayoutNode::Splitter));
+            builder.Add(1, node(2, CLayoutNode::View, 0, 0));
+            try {
+                builder.Add(c.Parent, c.Child);
+                QFAIL(c.Name);
+            } catch (const std::logic_error& e) {
+                QCOMPARE(QString(e.what()), QString(c.Message));
+            }
+            // What was added before still builds.
+            std::unique_ptr<QWidget> root(
+                builder.Create(QSize(800, 600), [](const CLayoutNode&) { return new QWidget; }));
+            QCOMPARE(qobject_cast<QSplitter*>(root.get())->count(), 1);
+        }
+        // A second root, and a view class the factory does not know.
+        CLayoutBuilder builder;
+        builder.Add(node(1, CLayoutNode::Splitter));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, builder.Add(node(5, CLayoutNode::Splitter)));
+        builder.Add(1, node(2, CLayoutNode::View, 0, 1));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                                 builder.Create(QSize(800, 600), [](const CLayoutNode&) { return nullptr; }));
+    }
+
     void initialSizesFromTheScreen_data()
     {
         QTest::addColumn<int>("width");
