@@ -23,6 +23,11 @@
 #include "CViewIOCFPAverage.h"
 #include "FrameTestMain.h"
 
+#ifdef CORVANE_HAVE_X11
+// Last: Xlib's macros would clash with Qt's names.
+#include <X11/XKBlib.h>
+#endif
+
 namespace {
 
 CControlOptions Options()
@@ -380,6 +385,31 @@ private slots:
         QVERIFY(ui.Messages[0].find("File > Open") != std::string::npos);
         frame.GetAction(57665)->trigger();
         QVERIFY(!frame.isVisible());
+    }
+
+    // Under an X server (the ctest run "test_main_frame_x11" has Xvfb) the
+    // indicators follow the lock keys; elsewhere they stay off.
+    void lockIndicatorsFollowTheKeyboard()
+    {
+        CUnattendedUI ui;
+        CCorvaneControl control(ui, Options());
+        CMainFrame frame(control, ui, At(1280, 1024));
+        ShowAll(frame);
+        for (int which : {0, 1, 2})
+            QVERIFY(!frame.IsIndicatorOn(which));
+#ifdef CORVANE_HAVE_X11
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (QGuiApplication::platformName() != "xcb" || !x11 || !x11->display())
+            return;
+        Display* display = x11->display();
+        XkbLockModifiers(display, XkbUseCoreKbd, LockMask, LockMask);
+        XSync(display, False);
+        QTRY_VERIFY(frame.IsIndicatorOn(0));
+        QVERIFY(!frame.IsIndicatorOn(1) && !frame.IsIndicatorOn(2));
+        XkbLockModifiers(display, XkbUseCoreKbd, LockMask, 0);
+        XSync(display, False);
+        QTRY_VERIFY(!frame.IsIndicatorOn(0));
+#endif
     }
 
     void f6MovesBetweenThePanes()
