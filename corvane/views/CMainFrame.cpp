@@ -28,6 +28,10 @@
 #include "CViewDummy.h"
 #include "CViewIOCDoseResponse.h"
 #include "CViewIOCFPAverage.h"
+#include "CViewIOCFPOverlay.h"
+#include "CViewIOCFPfast.h"
+#include "CViewIOCHeartBeat.h"
+#include "CViewIOCRaw.h"
 #include "PvGlobal.h"
 #include "QtText.h"
 
@@ -442,13 +446,18 @@ QWidget* CMainFrame::CreateView(const CLayoutNode& node)
     if (name == "CViewDummy")
         return new CViewDummy;
     CViewIOC* view = nullptr;
-    if (name == "CViewIOCFPAverage")
+    if (name == "CViewIOCRaw")
+        view = new CViewIOCRaw(&m_Control, m_UI);
+    else if (name == "CViewIOCHeartBeat")
+        view = new CViewIOCHeartBeat(&m_Control, m_UI);
+    else if (name == "CViewIOCFPAverage")
         view = new CViewIOCFPAverage(&m_Control, m_UI);
+    else if (name == "CViewIOCFPOverlay")
+        view = new CViewIOCFPOverlay(&m_Control, m_UI);
+    else if (name == "CViewIOCFPfast")
+        view = new CViewIOCFPfast(&m_Control, m_UI);
     else if (name == "CViewIOCDoseResponse")
         view = new CViewIOCDoseResponse(&m_Control, m_UI);
-    else if (name == "CViewIOCRaw" || name == "CViewIOCHeartBeat" || name == "CViewIOCFPOverlay" ||
-             name == "CViewIOCFPfast")
-        return new CViewDummy; // views this build does not have yet
     if (!view)
         return nullptr;
     view->InitialUpdate();

@@ -5,8 +5,7 @@
 class CPvSubject;
 class CUserInterface;
 
-// An empty page: the "Log" tab (the program writes no log), and the stand-in
-// for a view class the program was built without.
+// An empty page: the "Log" tab (the program writes no log).
 class CViewDummy : public QWidget
 {
     Q_OBJECT

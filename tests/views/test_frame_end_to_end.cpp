@@ -1,16 +1,19 @@
 // The whole window on a real controller: a generated plate is opened, the
-// analysis requested, the dose-response pages checked against the
+// analysis started from the Average dialog, the dose-response pages checked against the
 // controller's results, the results saved and the plate opened again.
 // Closing the window during an analysis stops it.
 #include <QComboBox>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <filesystem>
 
 #include "CCorvaneControl.h"
+#include "CDlgAverage.h"
 #include "CFilenameEdit.h"
 #include "CGuiEventSink.h"
 #include "CIOCompPlot.h"
@@ -45,6 +48,12 @@ struct Program
         options.Screen = QSize(1280, 1024);
         options.RememberState = false;
         frame = std::make_unique<CMainFrame>(control, ui, options);
+        // As the application wires it: the Average item opens the dialog.
+        CViewControl* panel = frame->GetControlView();
+        QObject::connect(panel, &CViewControl::averageRequested, panel, [this, panel] {
+            CDlgAverage dialog(control, ui, panel->GetClickPoint().x(), panel->GetClickPoint().y(), panel);
+            dialog.exec();
+        });
         frame->show();
     }
     ~Program()
@@ -72,17 +81,28 @@ struct Program
         files.Write();
         return files.RawDataPath();
     }
-    // What the Average dialog does on "Average": the averaging window of the
-    // demo's T waves, then the request of the step.
+    // The user clicks the Average item, picks a 50 ms pre-peak time and a
+    // 900 ms averaging window (the demo's T waves end near 750 ms) and
+    // presses "Average".
     void RequestAverage()
     {
-        CPropAnalyzer analyzer = *control.GetRecord<CPropAnalyzer>();
-        analyzer.SetPreFPfastTime(50000);
-        analyzer.SetFPAverageTime(900000);
-        control.SetProperty(analyzer);
-        CPropAnalyzerControl request = *control.GetRecord<CPropAnalyzerControl>();
-        request.SetStepState(StepAverage, StateOpen);
-        control.SetProperty(request);
+        CViewControl* panel = frame->GetControlView();
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<CDlgAverage*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            Choose(dialog->PreFPfastTimeBox(), "50 ms");
+            Choose(dialog->FPAverageTimeBox(), "900 ms");
+            QTest::mouseClick(dialog->AverageButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(panel->Workflow(), Qt::LeftButton, {}, panel->Workflow()->GetIconRect(1).center());
+        QCOMPARE(control.GetRecord<CPropAnalyzer>()->GetFPAverageTime(), int64_t(900000));
+    }
+    static void Choose(QComboBox* box, const char* text)
+    {
+        const int index = box->findText(text);
+        QVERIFY2(index >= 0, text);
+        box->setCurrentIndex(index);
+        emit box->activated(index);
     }
     CViewIOCDoseResponse* Curve(int node) const
     {
@@ -139,6 +159,7 @@ private slots:
              {CMainFrame::NodeQTDoseResponse, CMainFrame::NodeNaAmplitude, CMainFrame::NodeNaSlope})
             QCOMPARE(p.Curve(node)->GetPlot(0)->GetPointCount(p.Curve(node)->GetMainChannel(0)), 0);
 
+        p.sink.Flush();
         p.RequestAverage();
         // The window's event loop runs on while the chain works.
         QTRY_VERIFY_WITH_TIMEOUT(p.control.GetStepState(StepAnalyze) == StateEnabled &&
