@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -138,6 +139,9 @@ CMainFrame::CMainFrame(CCorvaneControl& control, CUserInterface& ui, CMainFrameO
     CreateStatusBar();
     BuildClientArea();
     RestoreWindowState();
+    if (m_Options.RememberState)
+        m_Recent = QSettings().value("MainFrame/RecentFiles").toStringList().mid(0, kRecentFiles);
+    FillRecentMenu();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -247,6 +251,9 @@ void CMainFrame::CreateMenus()
     file->addAction(GetAction(CmdOpen));
     file->addAction(GetAction(CmdSaveResults));
     file->addAction(GetAction(CmdExportResults));
+    file->addSeparator();
+    m_RecentMenu = file->addMenu("&Recent Files");
+    m_RecentMenu->setObjectName("RecentFiles");
     file->addSeparator();
     file->addAction(GetAction(CmdExit));
 
@@ -518,6 +525,10 @@ void CMainFrame::OnNotify(const CNotifyEvent& event)
         m_Progress->show();
     } else if (const auto* taskSwitch = dynamic_cast<const CEvtTaskSwitch*>(&event)) {
         const int step = taskSwitch->m_Step;
+        if (step == StepOpenFile && taskSwitch->m_State == StateRecording) {
+            RememberFile(ToQString(m_Control.GetRecord<CPropAnalyzerControl>()->m_FilePath));
+            return;
+        }
         if (step != StepAverage && step != StepDetect && step != StepAnalyze)
             return;
         if (taskSwitch->m_State == StateStart) {
@@ -613,5 +624,43 @@ void CMainFrame::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     // Not inside the drop: the open may show a message box.
     const std::string file = FromQString(path);
-    QTimer::singleShot(0, this, [this, file] { m_Control.OpenRawDataFile(file); });
+    QTimer::singleShot(0, this, [this, file] { OpenFile(file); });
+}
+
+// ---- Files opened before ------------------------------------------------------------
+
+void CMainFrame::OpenFile(const std::string& path)
+{
+    try {
+        m_Control.OpenRawDataFile(path);
+    } catch (const std::exception& e) {
+        m_UI.ShowMessage(e.what());
+    }
+}
+
+void CMainFrame::RememberFile(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    m_Recent.removeAll(path);
+    m_Recent.prepend(path);
+    while (m_Recent.size() > kRecentFiles)
+        m_Recent.removeLast();
+    if (m_Options.RememberState)
+        QSettings().setValue("MainFrame/RecentFiles", m_Recent);
+    FillRecentMenu();
+}
+
+void CMainFrame::FillRecentMenu()
+{
+    m_RecentMenu->clear();
+    for (int i = 0; i < m_Recent.size(); ++i) {
+        const QString path = m_Recent[i];
+        QAction* entry =
+            m_RecentMenu->addAction(QString("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+        entry->setStatusTip(path);
+        entry->setToolTip(path);
+        connect(entry, &QAction::triggered, this, [this, path] { OpenFile(FromQString(path)); });
+    }
+    m_RecentMenu->setEnabled(!m_Recent.isEmpty());
 }

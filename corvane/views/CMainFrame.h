@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QSize>
+#include <QStringList>
 
 #include "CLayoutBuilder.h"
 #include "CPvObserver.h"
@@ -15,6 +16,7 @@ class CUserInterface;
 class CViewControl;
 class QAction;
 class QLabel;
+class QMenu;
 class QMimeData;
 class QProgressBar;
 class QTabWidget;
@@ -41,7 +43,8 @@ struct CMainFrameOptions
 // Besides the layout the window shows what the workers report for the user:
 // their messages (CEvtMessage) in a message box and their progress
 // (CEvtProgress) in the status bar. Closing it stops the playback and the
-// analysis first; a raw data file dropped on it is opened. GUI thread only.
+// analysis first; a raw data file dropped on it is opened, and the files opened
+// last are offered under File > Recent Files. GUI thread only.
 class CMainFrame : public QMainWindow, public CPvObserver
 {
     Q_OBJECT
@@ -113,6 +116,14 @@ public:
     void RestoreWindowState();
     void SaveWindowState() const;
 
+    // The raw data files opened last, most recent first (at most kRecentFiles);
+    // the File menu's "Recent Files" opens them again.
+    static constexpr int kRecentFiles = 8;
+    QStringList GetRecentFiles() const { return m_Recent; }
+    // Opens a raw data file (Windows-1252 path) as Open does; a failure is
+    // shown and leaves the window as it was.
+    void OpenFile(const std::string& path);
+
     // A raw data file dropped on the window is opened; null for anything else.
     static QString DroppedRawDataFile(const QMimeData* data);
 
@@ -131,6 +142,8 @@ private:
     QAction* AddAction(int command, const QString& text, const QString& prompt);
     void ShowHelp();
     void UpdateIndicators();
+    void RememberFile(const QString& path);
+    void FillRecentMenu();
 
     CCorvaneControl& m_Control;
     CUserInterface& m_UI;
@@ -144,4 +157,6 @@ private:
     QLabel* m_Indicators[3] = {nullptr, nullptr, nullptr};
     QProgressBar* m_Progress = nullptr;
     QTimer* m_IndicatorTimer = nullptr;
+    QMenu* m_RecentMenu = nullptr;
+    QStringList m_Recent;
 };

@@ -4,6 +4,7 @@
 // Closing the window during an analysis stops it.
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
@@ -217,6 +218,40 @@ private slots:
         QTRY_COMPARE(panel->PathField()->GetPath(), path);
         QTRY_COMPARE(panel->WellList()->count(), 4);
         QVERIFY(p.ui.Messages.empty());
+    }
+
+    void recentFilesOpenAgain()
+    {
+        QTemporaryDir folder(Tmp() + "/e2e-XXXXXX");
+        Program p;
+        const std::string first = p.Write(folder.path().toStdString() + "/first", 2'000'000);
+        const std::string second = p.Write(folder.path().toStdString() + "/second", 2'000'000);
+        auto* menu = p.frame->findChild<QMenu*>("RecentFiles");
+        QVERIFY(menu);
+        QVERIFY(!menu->isEnabled());
+        for (const std::string& path : {first, second, first}) {
+            QVERIFY(p.control.OpenRawDataFile(path));
+            p.sink.Flush();
+        }
+        // Most recent first, each file once.
+        QCOMPARE(p.frame->GetRecentFiles(),
+                 QStringList({QString::fromStdString(first), QString::fromStdString(second)}));
+        QVERIFY(menu->isEnabled());
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions()[1]->text(), QString("&2 plate.pvd"));
+        QCOMPARE(menu->actions()[1]->statusTip(), QString::fromStdString(second));
+        menu->actions()[1]->trigger();
+        p.sink.Flush();
+        QCOMPARE(p.frame->GetControlView()->PathField()->GetPath(), second);
+        QCOMPARE(p.frame->GetRecentFiles().front(), QString::fromStdString(second));
+
+        // A file that went away: the user is told, the open plate stays.
+        std::filesystem::remove_all(folder.path().toStdString() + "/first");
+        menu->actions()[1]->trigger();
+        p.sink.Flush();
+        QCOMPARE(p.ui.Messages.size(), size_t(1));
+        QCOMPARE(p.frame->GetControlView()->PathField()->GetPath(), second);
+        QVERIFY(p.frame->isVisible());
     }
 
     void closingTheWindowStopsTheAnalysis()
