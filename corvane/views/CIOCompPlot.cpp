@@ -5,14 +5,13 @@
 #include <utility>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPicture>
 #include <QSaveFile>
 #include <QSvgGenerator>
-#include <QSvgRenderer>
 #include <qcustomplot.h>
 
 #include "QtText.h"
@@ -939,30 +938,28 @@ QImage CIOCompPlot::Render() const
     return image;
 }
 
-// Through SVG: the plot's own layout at its size, replayed as vectors (text
-// stays text) at any scale; a picture recorded at screen resolution would
-// scale its fonts once more on a 600 dpi page.
+// Recorded as drawing commands and replayed scaled into the target: vectors,
+// and text stays text (searchable, copyable) on a PDF or a printer page.
 void CIOCompPlot::RenderTo(QPainter& painter, const QRectF& target) const
 {
     const QSize size = PictureSize();
-    if (size.isEmpty() || target.isEmpty())
+    if (size.isEmpty() || target.isEmpty() || !painter.device())
         return;
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    QPicture picture;
     {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setResolution(96);
-        RenderSvg(svg, size);
+        QCPPainter recorder(&picture);
+        recorder.fillRect(QRect(QPoint(0, 0), size), m_Background);
+        m_Plot->toPainter(&recorder, size.width(), size.height());
     }
-    QSvgRenderer renderer(buffer.data());
-    // The SVG itself does not clip: data beyond a fixed axis range would run
-    // over the page.
+    // A picture plays back scaled from its own resolution to the device's;
+    // the plot's layout is to fill the target whatever the device.
+    const double dpiX = static_cast<double>(picture.logicalDpiX()) / painter.device()->logicalDpiX();
+    const double dpiY = static_cast<double>(picture.logicalDpiY()) / painter.device()->logicalDpiY();
     painter.save();
     painter.setClipRect(target, Qt::IntersectClip);
-    renderer.render(&painter, target);
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / size.width() * dpiX, target.height() / size.height() * dpiY);
+    painter.drawPicture(0, 0, picture);
     painter.restore();
 }
 
