@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -298,8 +299,17 @@ std::vector<Word> Words(const std::string& pdf, int page)
         Word w;
         const size_t close = html.find('>', at);
         const size_t end = html.find("</word>", close);
-        if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &w.X0,
-                        &w.Y0, &w.X1, &w.Y1) == 4)
+        // pdftotext writes its numbers with a decimal point in every locale.
+        const auto attribute = [&](const char* name, double& value) {
+            const std::string key = std::string(name) + "=\"";
+            const size_t from = html.find(key, at);
+            if (from == std::string::npos || from > close)
+                return false;
+            const char* first = html.c_str() + from + key.size();
+            return std::from_chars(first, html.c_str() + close, value).ec == std::errc();
+        };
+        if (attribute("xMin", w.X0) && attribute("yMin", w.Y0) && attribute("xMax", w.X1) &&
+            attribute("yMax", w.Y1))
             words.push_back({w.X0, w.Y0, w.X1, w.Y1, html.substr(close + 1, end - close - 1)});
         at = end;
     }
