@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
-#include <QScreen>
 
 #include "CAboutDlg.h"
 #include "CCorvaneControl.h"
@@ -274,9 +273,8 @@ void CCorvaneApp::CreateMainWindow()
     m_MainWindow = BuildMainWindow();
     if (m_OwnUI)
         m_OwnUI->SetParent(m_MainWindow);
-    // The whole screen also where no window manager maximises.
-    if (const QScreen* screen = m_MainWindow->screen())
-        m_MainWindow->setGeometry(screen->availableGeometry());
+    // The window keeps the size it remembers (or, at a first start, the
+    // screen's) for when it is no longer maximised.
     m_MainWindow->showMaximized();
     m_Control->InitReportSettings();
 }
