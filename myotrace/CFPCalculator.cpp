@@ -151,21 +151,19 @@ void CFPCalculator::LineFit(const std::vector<double>& x, const std::vector<doub
     intercept = (sumY - sumX * slope) / count;
 }
 
-std::vector<double> CFPCalculator::Derivative(const std::vector<double>& v, int64_t dt, int halfWidth)
+namespace {
+
+// The sliding line fit of the n values at padded + halfWidth (halfWidth > 0),
+// into d. padded holds halfWidth copies of the first value before them and of
+// the last after them: the values a clamped index reads, so every point is
+// fitted side by side.
+//
+// The x values are the same for every point, so the parts of the line fit
+// that depend on x alone are computed once, with the very operations of
+// LineFit; each slope is then LineFit's sum over (x - xm) * y, term by term in
+// the same order, and so the same to the last bit.
+void SlidingSlopes(const double* padded, size_t n, int64_t dt, int halfWidth, double* d)
 {
-    const size_t n = v.size();
-    std::vector<double> d(n, 0.0);
-    if (n == 0 || halfWidth < 0)
-        return d;
-    if (halfWidth == 0) {
-        for (size_t i = 0; i + 1 < n; ++i)
-            d[i] = v[i + 1] - v[i];
-        return d;
-    }
-    // The x values are the same for every point, so the parts of the line fit
-    // that depend on x alone are computed once, with the very operations of
-    // LineFit; each slope is then LineFit's sum over (x - xm) * y, term by term
-    // in the same order, and so the same to the last bit.
     const size_t points = 2 * static_cast<size_t>(halfWidth) + 1;
     std::vector<double> weights(points);
     double sumX = 0.0;
@@ -179,78 +177,33 @@ std::vector<double> CFPCalculator::Derivative(const std::vector<double>& v, int6
         weights[j] -= xm;
         st2 += weights[j] * weights[j];
     }
-    if (st2 == 0.0)
-        return d;
-    const auto last = static_cast<int64_t>(n) - 1;
-    const int64_t interiorFirst = halfWidth;
-    const int64_t interiorLast = last - halfWidth;
-    // Points whose window lies wholly inside v are fitted side by side, each
-    // sum fed in the same order as one at a time; the rest have clamped indexes.
-    const auto clamped = [&](int64_t k) {
-        const int64_t first = k - halfWidth;
-        double sxy = 0.0;
-        for (size_t j = 0; j < points; ++j) {
-            const int64_t index = std::clamp<int64_t>(first + static_cast<int64_t>(j), 0, last);
-            sxy += weights[j] * v[static_cast<size_t>(index)];
-        }
-        d[static_cast<size_t>(k)] = sxy / st2;
-    };
-    if (interiorFirst > interiorLast) {
-        for (int64_t k = 0; k <= last; ++k)
-            clamped(k);
-        return d;
+    if (st2 == 0.0) {
+        std::fill_n(d, n, 0.0);
+        return;
     }
-    for (int64_t k = 0; k < interiorFirst; ++k)
-        clamped(k);
-    CSlidingFit::Slopes(v.data(), weights.data(), points, st2, d.data() + interiorFirst,
-                        static_cast<size_t>(interiorLast - interiorFirst + 1));
-    for (int64_t k = interiorLast + 1; k <= last; ++k)
-        clamped(k);
-    return d;
+    CSlidingFit::Slopes(padded, weights.data(), points, st2, d, n);
 }
 
-CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0, int64_t begin,
-                            int64_t end) const
+// n values of v from first, each times scale, with halfWidth copies of the
+// first and of the last before and after them (see SlidingSlopes).
+std::vector<double> Padded(const double* v, size_t n, int halfWidth, double scale)
 {
-    CFPmax result;
-    std::vector<double> values;
-    std::vector<int64_t> times;
-    if (dt > 0) {
-        // Times grow with the index: the samples searched are one stretch.
-        size_t first = 0;
-        while (first < v.size() && static_cast<int64_t>(first) * dt - t0 < begin)
-            ++first;
-        size_t stop = first;
-        while (stop < v.size() && static_cast<int64_t>(stop) * dt - t0 <= end)
-            ++stop;
-        values.reserve(stop - first);
-        times.reserve(stop - first);
-        for (size_t i = first; i < stop; ++i) {
-            values.push_back(v[i] * 1000000.0);
-            times.push_back(static_cast<int64_t>(i) * dt - t0);
-        }
-    } else {
-        for (size_t i = 0; i < v.size(); ++i) {
-            const int64_t t = static_cast<int64_t>(i) * dt - t0;
-            if (t >= begin && t <= end) {
-                values.push_back(v[i] * 1000000.0);
-                times.push_back(t);
-            }
-        }
-    }
-    if (values.empty())
-        return result;
-
-    return ChooseExtremum(OutstandingRuns(MonotoneRuns(Derivative(values, dt, 50), times)));
+    const auto pad = static_cast<size_t>(halfWidth);
+    std::vector<double> padded(n + 2 * pad);
+    for (size_t i = 0; i < n; ++i)
+        padded[pad + i] = v[i] * scale;
+    std::fill_n(padded.begin(), pad, padded[pad]);
+    std::fill_n(padded.end() - static_cast<std::ptrdiff_t>(pad), pad, padded[pad + n - 1]);
+    return padded;
 }
 
-std::vector<CFPRun> CFPCalculator::MonotoneRuns(const std::vector<double>& derivative,
-                                                const std::vector<int64_t>& times)
+// The monotone runs of n derivative values, the time of value j given by
+// timeOf(j); see MonotoneRuns.
+template <class TimeOf> std::vector<CFPRun> RunsOf(const double* derivative, size_t n, TimeOf timeOf)
 {
     // A noisy derivative changes sign at random, so the loop has no branch on
     // it: the current run is kept in registers and stored at every step, and
     // a change of sign moves on to the next slot.
-    const size_t n = std::min(derivative.size(), times.size());
     // Scratch room for a run per value, not cleared: each slot is written
     // before it is read.
     struct CSlot
@@ -266,13 +219,14 @@ std::vector<CFPRun> CFPCalculator::MonotoneRuns(const std::vector<double>& deriv
     bool falling = false;
     for (size_t j = 0; j < n; ++j) {
         const double value = derivative[j];
+        const int64_t time = timeOf(j);
         const bool fall = value < 0;
         const bool change = j == 0 || fall != falling;
         current += change && j > 0 ? 1 : 0;
         sum = Select(change, value, sum + value);
-        firstTime = Select(change, times[j], firstTime);
+        firstTime = Select(change, time, firstTime);
         falling = fall;
-        slots[current] = {sum, firstTime, times[j]};
+        slots[current] = {sum, firstTime, time};
     }
     std::vector<CFPRun> runs;
     if (n == 0)
@@ -281,6 +235,67 @@ std::vector<CFPRun> CFPCalculator::MonotoneRuns(const std::vector<double>& deriv
     for (size_t i = 0; i <= current; ++i)
         runs.push_back({slots[i].sum, slots[i].firstTime, slots[i].lastTime});
     return runs;
+}
+
+} // namespace
+
+std::vector<double> CFPCalculator::Derivative(const std::vector<double>& v, int64_t dt, int halfWidth)
+{
+    const size_t n = v.size();
+    std::vector<double> d(n, 0.0);
+    if (n == 0 || halfWidth < 0)
+        return d;
+    if (halfWidth == 0) {
+        for (size_t i = 0; i + 1 < n; ++i)
+            d[i] = v[i + 1] - v[i];
+        return d;
+    }
+    SlidingSlopes(Padded(v.data(), n, halfWidth, 1.0).data(), n, dt, halfWidth, d.data());
+    return d;
+}
+
+CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0, int64_t begin,
+                            int64_t end) const
+{
+    constexpr int kHalfWidth = 50;
+    if (dt > 0) {
+        // Times grow with the index: the samples searched are one stretch,
+        // and their times need not be stored.
+        size_t first = 0;
+        while (first < v.size() && static_cast<int64_t>(first) * dt - t0 < begin)
+            ++first;
+        size_t stop = first;
+        while (stop < v.size() && static_cast<int64_t>(stop) * dt - t0 <= end)
+            ++stop;
+        const size_t n = stop - first;
+        if (n == 0)
+            return {};
+        // In microvolts, as the runs' sums are compared.
+        std::vector<double> d(n);
+        SlidingSlopes(Padded(v.data() + first, n, kHalfWidth, 1000000.0).data(), n, dt, kHalfWidth, d.data());
+        const auto firstTime = static_cast<int64_t>(first) * dt - t0;
+        return ChooseExtremum(OutstandingRuns(
+            RunsOf(d.data(), n, [=](size_t j) { return firstTime + static_cast<int64_t>(j) * dt; })));
+    }
+    std::vector<double> values;
+    std::vector<int64_t> times;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const int64_t t = static_cast<int64_t>(i) * dt - t0;
+        if (t >= begin && t <= end) {
+            values.push_back(v[i] * 1000000.0);
+            times.push_back(t);
+        }
+    }
+    if (values.empty())
+        return {};
+    return ChooseExtremum(OutstandingRuns(MonotoneRuns(Derivative(values, dt, kHalfWidth), times)));
+}
+
+std::vector<CFPRun> CFPCalculator::MonotoneRuns(const std::vector<double>& derivative,
+                                                const std::vector<int64_t>& times)
+{
+    return RunsOf(derivative.data(), std::min(derivative.size(), times.size()),
+                  [&times](size_t j) { return times[j]; });
 }
 
 std::vector<CFPRun> CFPCalculator::OutstandingRuns(const std::vector<CFPRun>& runs)

@@ -146,15 +146,17 @@ TEST(Derivative, EveryPathGivesTheBitsOfThePlainSum)
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
     std::uniform_int_distribution<int> exponent(-30, 30);
-    for (const CSlidingFit::enPath path : {CSlidingFit::enPath::Portable, CSlidingFit::enPath::Avx2}) {
+    for (const CSlidingFit::enPath path :
+         {CSlidingFit::enPath::Portable, CSlidingFit::enPath::Avx2, CSlidingFit::enPath::Avx512}) {
         if (!CSlidingFit::Supported(path)) {
-            std::printf("this processor has no AVX2: that path is not tested\n");
+            std::printf("this processor lacks path %d: it is not tested\n", static_cast<int>(path));
             continue;
         }
         for (const size_t points : {size_t{3}, size_t{15}, size_t{101}})
             for (const size_t count :
                  {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{32},
-                  size_t{33}, size_t{63}, size_t{64}, size_t{65}, size_t{1000}}) {
+                  size_t{33}, size_t{63}, size_t{64}, size_t{65}, size_t{95}, size_t{96}, size_t{97},
+                  size_t{127}, size_t{128}, size_t{129}, size_t{1000}}) {
                 std::vector<double> y(count + points - 1);
                 for (double& value : y)
                     value = std::ldexp(mantissa(rng), exponent(rng));
