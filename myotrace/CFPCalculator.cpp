@@ -8,8 +8,13 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
+#ifndef __SSE2__
 // a where pick holds, else b, by masking the bits: the compiler would turn a
 // plain choice between doubles back into a jump, which a noisy sign makes the
 // processor guess wrong half of the time.
@@ -18,12 +23,7 @@ double Select(bool pick, double a, double b)
     const uint64_t mask = uint64_t{0} - static_cast<uint64_t>(pick);
     return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & mask) | (std::bit_cast<uint64_t>(b) & ~mask));
 }
-
-int64_t Select(bool pick, int64_t a, int64_t b)
-{
-    const int64_t mask = -static_cast<int64_t>(pick);
-    return (a & mask) | (b & ~mask);
-}
+#endif
 
 // Type of the extremum between two runs: 1 when the signal rises then falls
 // (positive peak), 2 when it falls then rises (negative peak), else 0.
@@ -198,42 +198,24 @@ std::vector<double> Padded(const double* v, size_t n, int halfWidth, double scal
 }
 
 // The monotone runs of n derivative values, the time of value j given by
-// timeOf(j); see MonotoneRuns.
+// timeOf(j); see MonotoneRuns. The sliding fit's derivative is smooth and
+// keeps its sign for many values, so a run is summed in a loop of its own
+// whose only branch is almost always taken the same way.
 template <class TimeOf> std::vector<CFPRun> RunsOf(const double* derivative, size_t n, TimeOf timeOf)
 {
-    // A noisy derivative changes sign at random, so the loop has no branch on
-    // it: the current run is kept in registers and stored at every step, and
-    // a change of sign moves on to the next slot.
-    // Scratch room for a run per value, not cleared: each slot is written
-    // before it is read.
-    struct CSlot
-    {
-        double sum;
-        int64_t firstTime;
-        int64_t lastTime;
-    };
-    const std::unique_ptr<CSlot[]> slots(new CSlot[n > 0 ? n : 1]);
-    size_t current = 0;
-    double sum = 0.0;
-    int64_t firstTime = 0;
-    bool falling = false;
-    for (size_t j = 0; j < n; ++j) {
-        const double value = derivative[j];
-        const int64_t time = timeOf(j);
-        const bool fall = value < 0;
-        const bool change = j == 0 || fall != falling;
-        current += change && j > 0 ? 1 : 0;
-        sum = Select(change, value, sum + value);
-        firstTime = Select(change, time, firstTime);
-        falling = fall;
-        slots[current] = {sum, firstTime, time};
-    }
     std::vector<CFPRun> runs;
-    if (n == 0)
-        return runs;
-    runs.reserve(current + 1);
-    for (size_t i = 0; i <= current; ++i)
-        runs.push_back({slots[i].sum, slots[i].firstTime, slots[i].lastTime});
+    size_t j = 0;
+    while (j < n) {
+        const bool fall = derivative[j] < 0;
+        double sum = derivative[j];
+        size_t k = j + 1;
+        while (k < n && (derivative[k] < 0) == fall) {
+            sum += derivative[k];
+            ++k;
+        }
+        runs.push_back({sum, timeOf(j), timeOf(k - 1)});
+        j = k;
+    }
     return runs;
 }
 
@@ -349,22 +331,31 @@ CFPfast CFPCalculator::FPfast(const std::vector<double>& v, int64_t dt, int64_t 
     CFPfast result;
     if (v.empty())
         return result;
-    const std::vector<double> d = Derivative(v, dt, 0);
 
-    // The deepest falling run; its bottom is the first sample after it. The
-    // branch taken is the rare one of a run ending deeper than all before.
+    // The deepest falling run of the first differences (the last one 0); its
+    // bottom is the first sample after it. The branch taken is the rare one
+    // of a run ending deeper than all before; the running sum goes on or
+    // restarts by masking, in vector registers where they exist, since the
+    // differences of a noisy signal change sign at random.
     size_t bottom = 0;
     double best = 0.0;
     double sum = 0.0;
-    for (size_t i = 0; i < d.size(); ++i) {
-        const bool falls = d[i] < 0;
+    const size_t n = v.size();
+    for (size_t i = 0; i < n; ++i) {
+        const double d = i + 1 < n ? v[i + 1] - v[i] : 0.0;
+        const bool falls = d < 0;
         if ((static_cast<int>(!falls) & static_cast<int>(sum < best)) != 0) {
             best = sum;
             bottom = i;
             result.minAmp = v[i];
             result.minTime = static_cast<int64_t>(i) * dt - t0;
         }
-        sum = Select(falls, sum + d[i], 0.0);
+#ifdef __SSE2__
+        const __m128d next = _mm_add_sd(_mm_set_sd(sum), _mm_set_sd(d));
+        sum = _mm_cvtsd_f64(_mm_and_pd(_mm_cmplt_sd(_mm_set_sd(d), _mm_setzero_pd()), next));
+#else
+        sum = Select(falls, sum + d, 0.0);
+#endif
     }
 
     // The top: walk back up the fall (never to index 0).
