@@ -338,25 +338,40 @@ CFPfast CFPCalculator::FPfast(const std::vector<double>& v, int64_t dt, int64_t 
     // restarts by masking, in vector registers where they exist, since the
     // differences of a noisy signal change sign at random.
     size_t bottom = 0;
+    const size_t n = v.size();
+    const auto found = [&](size_t i) {
+        bottom = i;
+        result.minAmp = v[i];
+        result.minTime = static_cast<int64_t>(i) * dt - t0;
+    };
+#ifdef __SSE2__
+    // The sums and the test of each step stay in vector registers: the
+    // one branch is whether a deeper run ends here.
+    const __m128d zero = _mm_setzero_pd();
+    __m128d best = zero;
+    __m128d sum = zero;
+    for (size_t i = 0; i < n; ++i) {
+        const __m128d d = _mm_set_sd(i + 1 < n ? v[i + 1] - v[i] : 0.0);
+        const __m128d falls = _mm_cmplt_sd(d, zero);
+        if ((_mm_movemask_pd(_mm_andnot_pd(falls, _mm_cmplt_sd(sum, best))) & 1) != 0) {
+            best = sum;
+            found(i);
+        }
+        sum = _mm_and_pd(falls, _mm_add_sd(sum, d));
+    }
+#else
     double best = 0.0;
     double sum = 0.0;
-    const size_t n = v.size();
     for (size_t i = 0; i < n; ++i) {
         const double d = i + 1 < n ? v[i + 1] - v[i] : 0.0;
         const bool falls = d < 0;
         if ((static_cast<int>(!falls) & static_cast<int>(sum < best)) != 0) {
             best = sum;
-            bottom = i;
-            result.minAmp = v[i];
-            result.minTime = static_cast<int64_t>(i) * dt - t0;
+            found(i);
         }
-#ifdef __SSE2__
-        const __m128d next = _mm_add_sd(_mm_set_sd(sum), _mm_set_sd(d));
-        sum = _mm_cvtsd_f64(_mm_and_pd(_mm_cmplt_sd(_mm_set_sd(d), _mm_setzero_pd()), next));
-#else
         sum = Select(falls, sum + d, 0.0);
-#endif
     }
+#endif
 
     // The top: walk back up the fall (never to index 0).
     size_t top = 0;

@@ -412,7 +412,9 @@ bool CCorvaneControl::SaveResults()
     analyzer.SetProgram(m_Options.ProgramName);
     analyzer.SetProgramVersion(m_Options.ProgramVersion);
     try {
-        m_Documents.Save(path, CopyResults(), analyzer);
+        // Written from the shared results in place: a copy would double the
+        // memory of the averages for the time of the save.
+        ReadResults([&](const CResults& results) { m_Documents.Save(path, results, analyzer); });
     } catch (const CExcPvReader& e) {
         m_UI.ShowMessage("The results were not saved.\n" + e.GetMsg());
         return false;
