@@ -197,26 +197,78 @@ std::vector<double> Padded(const double* v, size_t n, int halfWidth, double scal
     return padded;
 }
 
+// The monotone runs of a stretch of a derivative, value by value: the run in
+// progress began at `start` and its sum so far is `sum`.
+template <class TimeOf> class CRunScan
+{
+public:
+    CRunScan(const double* derivative, size_t first, TimeOf timeOf)
+        : m_derivative(derivative), m_start(first), m_sum(derivative[first]), m_fall(derivative[first] < 0),
+          m_timeOf(timeOf)
+    {
+    }
+    // Takes value k, the one after the last taken.
+    void Take(size_t k)
+    {
+        const double value = m_derivative[k];
+        const bool fall = value < 0;
+        if (fall != m_fall) {
+            m_runs.push_back({m_sum, m_timeOf(m_start), m_timeOf(k - 1)});
+            m_start = k;
+            m_sum = value;
+            m_fall = fall;
+        } else {
+            m_sum += value;
+        }
+    }
+    // The runs, the one in progress ending at value last.
+    std::vector<CFPRun>& Finish(size_t last)
+    {
+        m_runs.push_back({m_sum, m_timeOf(m_start), m_timeOf(last)});
+        return m_runs;
+    }
+
+private:
+    const double* m_derivative;
+    size_t m_start;
+    double m_sum;
+    bool m_fall;
+    TimeOf m_timeOf;
+    std::vector<CFPRun> m_runs;
+};
+
 // The monotone runs of n derivative values, the time of value j given by
-// timeOf(j); see MonotoneRuns. The sliding fit's derivative is smooth and
-// keeps its sign for many values, so a run is summed in a loop of its own
-// whose only branch is almost always taken the same way.
+// timeOf(j); see MonotoneRuns. A run's sum is a chain of additions, each
+// waiting for the one before: the values are split where a run begins near
+// the middle, and both halves are scanned side by side, so that their chains
+// overlap. Each run lies wholly in one half and is summed in its order.
 template <class TimeOf> std::vector<CFPRun> RunsOf(const double* derivative, size_t n, TimeOf timeOf)
 {
-    std::vector<CFPRun> runs;
-    size_t j = 0;
-    while (j < n) {
-        const bool fall = derivative[j] < 0;
-        double sum = derivative[j];
-        size_t k = j + 1;
-        while (k < n && (derivative[k] < 0) == fall) {
-            sum += derivative[k];
-            ++k;
-        }
-        runs.push_back({sum, timeOf(j), timeOf(k - 1)});
-        j = k;
+    if (n == 0)
+        return {};
+    size_t middle = n / 2;
+    while (middle > 0 && middle < n && (derivative[middle] < 0) == (derivative[middle - 1] < 0))
+        ++middle;
+    CRunScan<TimeOf> first(derivative, 0, timeOf);
+    if (middle == 0 || middle == n) {
+        for (size_t k = 1; k < n; ++k)
+            first.Take(k);
+        return std::move(first.Finish(n - 1));
     }
-    return runs;
+    CRunScan<TimeOf> second(derivative, middle, timeOf);
+    const size_t together = std::min(middle, n - middle) - 1;
+    for (size_t k = 1; k <= together; ++k) {
+        first.Take(k);
+        second.Take(middle + k);
+    }
+    for (size_t k = together + 1; k < middle; ++k)
+        first.Take(k);
+    for (size_t k = middle + together + 1; k < n; ++k)
+        second.Take(k);
+    std::vector<CFPRun>& runs = first.Finish(middle - 1);
+    const std::vector<CFPRun>& later = second.Finish(n - 1);
+    runs.insert(runs.end(), later.begin(), later.end());
+    return std::move(runs);
 }
 
 } // namespace

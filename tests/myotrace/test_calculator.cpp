@@ -198,6 +198,46 @@ TEST(FPmaxRuns, SplitsByTheSignOfTheDerivative)
     EXPECT_TRUE(CFPCalculator::MonotoneRuns({}, {}).empty());
 }
 
+// Runs of any length and at any place, the values summed one after the other
+// from the first of each run: the same bits as a plain scan, however the
+// values are split for speed.
+TEST(FPmaxRuns, SameRunsAsAPlainScanForAnyLength)
+{
+    std::mt19937_64 rng(23);
+    std::normal_distribution<double> step(0.0, 1.0);
+    for (const size_t n : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{17}, size_t{200},
+                           size_t{201}, size_t{8001}}) {
+        for (int round = 0; round < 20; ++round) {
+            // A smooth random walk: runs of many values; one round in five
+            // with a single sign throughout.
+            std::vector<double> d(n);
+            std::vector<int64_t> times(n);
+            double level = step(rng);
+            for (size_t i = 0; i < n; ++i) {
+                level += 0.2 * step(rng);
+                d[i] = round % 5 == 0 ? std::fabs(level) * 1e-3 : level * 1e-3;
+                times[i] = static_cast<int64_t>(i) * 100 - 50000;
+            }
+            std::vector<CFPRun> expected;
+            for (size_t i = 0; i < n; ++i) {
+                if (i == 0 || (d[i] < 0) != (d[i - 1] < 0))
+                    expected.push_back({d[i], times[i], times[i]});
+                else
+                    expected.back().sum += d[i];
+                expected.back().lastTime = times[i];
+            }
+            const std::vector<CFPRun> runs = CFPCalculator::MonotoneRuns(d, times);
+            ASSERT_EQ(runs.size(), expected.size()) << n << " values, round " << round;
+            for (size_t r = 0; r < runs.size(); ++r) {
+                ASSERT_EQ(std::bit_cast<uint64_t>(runs[r].sum), std::bit_cast<uint64_t>(expected[r].sum))
+                    << n << " values, run " << r;
+                ASSERT_EQ(runs[r].firstTime, expected[r].firstTime) << n << " values, run " << r;
+                ASSERT_EQ(runs[r].lastTime, expected[r].lastTime) << n << " values, run " << r;
+            }
+        }
+    }
+}
+
 TEST(FPmaxRuns, KeepsRunsBeyondTwiceTheSd)
 {
     std::vector<CFPRun> runs;
