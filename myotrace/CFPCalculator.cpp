@@ -385,41 +385,67 @@ CFPfast CFPCalculator::FPfast(const std::vector<double>& v, int64_t dt, int64_t 
         return result;
 
     // The deepest falling run of the first differences (the last one 0); its
-    // bottom is the first sample after it. The branch taken is the rare one
-    // of a run ending deeper than all before; the running sum goes on or
-    // restarts by masking, in vector registers where they exist, since the
-    // differences of a noisy signal change sign at random.
-    size_t bottom = 0;
+    // bottom is the first sample after it: the first i at which a run ends
+    // whose sum lies below 0 and below every sum of a run ended before.
     const size_t n = v.size();
-    const auto found = [&](size_t i) {
-        bottom = i;
-        result.minAmp = v[i];
-        result.minTime = static_cast<int64_t>(i) * dt - t0;
-    };
+    const auto difference = [&](size_t i) { return i + 1 < n ? v[i + 1] - v[i] : 0.0; };
+    size_t bottom = 0;
 #ifdef __SSE2__
-    // The sums and the test of each step stay in vector registers: the
-    // one branch is whether a deeper run ends here.
+    // A run's sum is a chain of additions, each waiting for the one before,
+    // and the differences of a noisy signal change sign at random. So the
+    // values are split into two halves where no run goes on across the split
+    // (a difference not below 0 before it), and the halves are scanned side
+    // by side in the two lanes of vector registers: sums that go on or
+    // restart by masking, and one branch, whether a deeper run ends here. The
+    // second half's deepest run counts only if it lies below the first's.
+    size_t split = n / 2;
+    while (split > 0 && split < n && difference(split - 1) < 0)
+        ++split;
+    const size_t together = std::min(split, n - split);
     const __m128d zero = _mm_setzero_pd();
     __m128d best = zero;
     __m128d sum = zero;
-    for (size_t i = 0; i < n; ++i) {
-        const __m128d d = _mm_set_sd(i + 1 < n ? v[i + 1] - v[i] : 0.0);
-        const __m128d falls = _mm_cmplt_sd(d, zero);
-        if ((_mm_movemask_pd(_mm_andnot_pd(falls, _mm_cmplt_sd(sum, best))) & 1) != 0) {
-            best = sum;
-            found(i);
+    size_t bottoms[2] = {0, 0};
+    const auto step = [&](size_t i, __m128d d, int lanes) {
+        const __m128d falls = _mm_cmplt_pd(d, zero);
+        const int deeper = _mm_movemask_pd(_mm_andnot_pd(falls, _mm_cmplt_pd(sum, best))) & lanes;
+        if (deeper != 0) {
+            const __m128d mask = _mm_castsi128_pd(_mm_set_epi64x(-(deeper >> 1), -(deeper & 1)));
+            best = _mm_or_pd(_mm_and_pd(mask, sum), _mm_andnot_pd(mask, best));
+            if ((deeper & 1) != 0)
+                bottoms[0] = i;
+            if ((deeper & 2) != 0)
+                bottoms[1] = split + i;
         }
-        sum = _mm_and_pd(falls, _mm_add_sd(sum, d));
+        sum = _mm_and_pd(falls, _mm_add_pd(sum, d));
+    };
+    for (size_t i = 0; i < together; ++i)
+        step(i, _mm_set_pd(difference(split + i), difference(i)), 3);
+    // The longer half goes on alone in its lane; the other lane's values
+    // are 0 and change nothing.
+    for (size_t i = together; i < split; ++i)
+        step(i, _mm_set_pd(0.0, difference(i)), 1);
+    for (size_t i = together; i < n - split; ++i)
+        step(i, _mm_set_pd(difference(split + i), 0.0), 2);
+    alignas(16) double bests[2];
+    _mm_store_pd(bests, best);
+    const bool second = bests[1] < bests[0];
+    if (second || bests[0] < 0) {
+        bottom = bottoms[second ? 1 : 0];
+        result.minAmp = v[bottom];
+        result.minTime = static_cast<int64_t>(bottom) * dt - t0;
     }
 #else
     double best = 0.0;
     double sum = 0.0;
     for (size_t i = 0; i < n; ++i) {
-        const double d = i + 1 < n ? v[i + 1] - v[i] : 0.0;
+        const double d = difference(i);
         const bool falls = d < 0;
         if ((static_cast<int>(!falls) & static_cast<int>(sum < best)) != 0) {
             best = sum;
-            found(i);
+            bottom = i;
+            result.minAmp = v[i];
+            result.minTime = static_cast<int64_t>(i) * dt - t0;
         }
         sum = Select(falls, sum + d, 0.0);
     }

@@ -423,6 +423,56 @@ TEST(FPfast, TopWalkStopsBeforeIndexZeroAndEqualFallsKeepTheFirst)
     EXPECT_EQ(equal.slope, -0.5e6);
 }
 
+// The bottom of the deepest fall, wherever it lies and however long the
+// signal: the same sample as a plain scan that sums every falling run from its
+// start, keeps the first of equal depths and stops at nothing else. Noisy
+// signals with falls of equal depth planted in both halves and one deeper
+// fall placed at random.
+TEST(FPfast, BottomIsThatOfAPlainScanForAnyLength)
+{
+    std::mt19937_64 rng(29);
+    std::normal_distribution<double> noise(0.0, 1e-6);
+    for (const size_t n : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{8}, size_t{9}, size_t{100},
+                           size_t{101}, size_t{9000}}) {
+        for (int round = 0; round < 30; ++round) {
+            std::vector<double> v(n);
+            for (double& value : v)
+                value = noise(rng);
+            const auto plant = [&](size_t at, double depth) {
+                for (size_t k = 0; k < 4 && at + k + 1 < n; ++k)
+                    v[at + k + 1] = v[at + k] - depth / 4;
+                if (at + 5 < n)
+                    v[at + 5] = v[at + 4] + 1e-6;
+            };
+            if (n > 20 && round % 3 != 0) {
+                // Equal falls in either half: the first must be measured.
+                plant(n / 4, 50e-6);
+                plant(3 * n / 4, 50e-6);
+                if (round % 3 == 2)
+                    plant(rng() % (n - 6), 60e-6);
+            }
+            size_t expected = 0;
+            double best = 0.0;
+            double sum = 0.0;
+            for (size_t i = 0; i < n; ++i) {
+                const double d = i + 1 < n ? v[i + 1] - v[i] : 0.0;
+                if (!(d < 0)) {
+                    if (sum < best) {
+                        best = sum;
+                        expected = i;
+                    }
+                    sum = 0.0;
+                } else {
+                    sum += d;
+                }
+            }
+            const CFPfast r = CMyotrace().FPfast(v, 100, 0, SlopeRangeFull);
+            ASSERT_EQ(r.minTime, static_cast<int64_t>(expected) * 100) << n << " samples, round " << round;
+            ASSERT_EQ(r.minAmp, best < 0 ? v[expected] : 0.0) << n << " samples, round " << round;
+        }
+    }
+}
+
 TEST(FPfast, EmptySignalGivesTheZeroedRecord)
 {
     const CFPfast r = CMyotrace().FPfast({}, 100, 0, SlopeRange10to90);
