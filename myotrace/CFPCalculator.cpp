@@ -197,51 +197,12 @@ std::vector<double> Padded(const double* v, size_t n, int halfWidth, double scal
     return padded;
 }
 
-// The monotone runs of a stretch of a derivative, value by value: the run in
-// progress began at `start` and its sum so far is `sum`.
-template <class TimeOf> class CRunScan
-{
-public:
-    CRunScan(const double* derivative, size_t first, TimeOf timeOf)
-        : m_derivative(derivative), m_start(first), m_sum(derivative[first]), m_fall(derivative[first] < 0),
-          m_timeOf(timeOf)
-    {
-    }
-    // Takes value k, the one after the last taken.
-    void Take(size_t k)
-    {
-        const double value = m_derivative[k];
-        const bool fall = value < 0;
-        if (fall != m_fall) {
-            m_runs.push_back({m_sum, m_timeOf(m_start), m_timeOf(k - 1)});
-            m_start = k;
-            m_sum = value;
-            m_fall = fall;
-        } else {
-            m_sum += value;
-        }
-    }
-    // The runs, the one in progress ending at value last.
-    std::vector<CFPRun>& Finish(size_t last)
-    {
-        m_runs.push_back({m_sum, m_timeOf(m_start), m_timeOf(last)});
-        return m_runs;
-    }
-
-private:
-    const double* m_derivative;
-    size_t m_start;
-    double m_sum;
-    bool m_fall;
-    TimeOf m_timeOf;
-    std::vector<CFPRun> m_runs;
-};
-
 // The monotone runs of n derivative values, the time of value j given by
 // timeOf(j); see MonotoneRuns. A run's sum is a chain of additions, each
 // waiting for the one before: the values are split where a run begins near
 // the middle, and both halves are scanned side by side, so that their chains
-// overlap. Each run lies wholly in one half and is summed in its order.
+// overlap. Each run lies wholly in one half and is summed in its order. The
+// sums are plain local variables, so that they stay in registers.
 template <class TimeOf> std::vector<CFPRun> RunsOf(const double* derivative, size_t n, TimeOf timeOf)
 {
     if (n == 0)
@@ -249,26 +210,43 @@ template <class TimeOf> std::vector<CFPRun> RunsOf(const double* derivative, siz
     size_t middle = n / 2;
     while (middle > 0 && middle < n && (derivative[middle] < 0) == (derivative[middle - 1] < 0))
         ++middle;
-    CRunScan<TimeOf> first(derivative, 0, timeOf);
-    if (middle == 0 || middle == n) {
-        for (size_t k = 1; k < n; ++k)
-            first.Take(k);
-        return std::move(first.Finish(n - 1));
-    }
-    CRunScan<TimeOf> second(derivative, middle, timeOf);
-    const size_t together = std::min(middle, n - middle) - 1;
+    if (middle == 0)
+        middle = n; // one value: one half
+    std::vector<CFPRun> runs;
+    std::vector<CFPRun> later;
+    // The run in progress of each half: its first value and its sum so far.
+    size_t startA = 0;
+    double sumA = derivative[0];
+    bool fallA = sumA < 0;
+    size_t startB = middle;
+    double sumB = middle < n ? derivative[middle] : 0.0;
+    bool fallB = sumB < 0;
+    const auto take = [&](size_t k, size_t& start, double& sum, bool& fall, std::vector<CFPRun>& out) {
+        const double value = derivative[k];
+        if ((value < 0) != fall) {
+            out.push_back({sum, timeOf(start), timeOf(k - 1)});
+            start = k;
+            sum = value;
+            fall = value < 0;
+        } else {
+            sum += value;
+        }
+    };
+    const size_t together = middle < n ? std::min(middle, n - middle) - 1 : 0;
     for (size_t k = 1; k <= together; ++k) {
-        first.Take(k);
-        second.Take(middle + k);
+        take(k, startA, sumA, fallA, runs);
+        take(middle + k, startB, sumB, fallB, later);
     }
     for (size_t k = together + 1; k < middle; ++k)
-        first.Take(k);
-    for (size_t k = middle + together + 1; k < n; ++k)
-        second.Take(k);
-    std::vector<CFPRun>& runs = first.Finish(middle - 1);
-    const std::vector<CFPRun>& later = second.Finish(n - 1);
-    runs.insert(runs.end(), later.begin(), later.end());
-    return std::move(runs);
+        take(k, startA, sumA, fallA, runs);
+    runs.push_back({sumA, timeOf(startA), timeOf(middle - 1)});
+    if (middle < n) {
+        for (size_t k = middle + together + 1; k < n; ++k)
+            take(k, startB, sumB, fallB, later);
+        later.push_back({sumB, timeOf(startB), timeOf(n - 1)});
+        runs.insert(runs.end(), later.begin(), later.end());
+    }
+    return runs;
 }
 
 } // namespace
@@ -294,12 +272,25 @@ CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0
     constexpr int kHalfWidth = 50;
     if (dt > 0) {
         // Times grow with the index: the samples searched are one stretch,
-        // and their times need not be stored.
-        size_t first = 0;
-        while (first < v.size() && static_cast<int64_t>(first) * dt - t0 < begin)
+        // and their times need not be stored. Its first index (at or after
+        // begin) and the index after it (the first after end) are guessed by
+        // a division and moved to the exact index by the comparisons that a
+        // scan from index 0 makes.
+        const auto timeOf = [&](size_t i) { return static_cast<int64_t>(i) * dt - t0; };
+        const auto guess = [&](int64_t time) {
+            const double index =
+                (static_cast<double>(time) + static_cast<double>(t0)) / static_cast<double>(dt);
+            return static_cast<size_t>(std::clamp(index, 0.0, static_cast<double>(v.size())));
+        };
+        size_t first = guess(begin);
+        while (first > 0 && timeOf(first - 1) >= begin)
+            --first;
+        while (first < v.size() && timeOf(first) < begin)
             ++first;
-        size_t stop = first;
-        while (stop < v.size() && static_cast<int64_t>(stop) * dt - t0 <= end)
+        size_t stop = std::max(first, guess(end));
+        while (stop > first && timeOf(stop - 1) > end)
+            --stop;
+        while (stop < v.size() && timeOf(stop) <= end)
             ++stop;
         const size_t n = stop - first;
         if (n == 0)

@@ -357,6 +357,38 @@ TEST(FPmax, NotFoundWithoutAnExtremumOrWithoutSamples)
     EXPECT_FALSE(engine.FPmax({}, 100, 50000, 0, 500000).found);
 }
 
+// The search takes the samples whose times lie from begin to end, both
+// included: the same result as the search over exactly those samples cut out
+// beforehand, with bounds on a sample's time, a microsecond either side of
+// one, and beyond either end of the signal.
+TEST(FPmax, SearchesTheSamplesFromBeginToEndIncluded)
+{
+    const CMyotrace engine;
+    const std::vector<double> v = TWaveSignal(100e-6);
+    const int64_t dt = 100;
+    const int64_t t0 = 50000;
+    for (const int64_t begin : {int64_t{-900000}, int64_t{-50000}, int64_t{49999}, int64_t{50000},
+                                int64_t{50001}, int64_t{250050}, int64_t{299999}})
+        for (const int64_t end : {int64_t{299999}, int64_t{300000}, int64_t{300001}, int64_t{360099},
+                                  int64_t{549999}, int64_t{550000}, int64_t{9000000}}) {
+            std::vector<double> cut;
+            int64_t firstTime = 0;
+            for (size_t i = 0; i < v.size(); ++i) {
+                const int64_t t = static_cast<int64_t>(i) * dt - t0;
+                if (t >= begin && t <= end) {
+                    if (cut.empty())
+                        firstTime = t;
+                    cut.push_back(v[i]);
+                }
+            }
+            const CFPmax whole = engine.FPmax(v, dt, t0, begin, end);
+            const CFPmax alone = engine.FPmax(cut, dt, -firstTime, firstTime, INT64_MAX / 2);
+            EXPECT_EQ(whole.found, alone.found) << begin << " to " << end;
+            EXPECT_EQ(whole.type, alone.type) << begin << " to " << end;
+            EXPECT_EQ(whole.time, alone.time) << begin << " to " << end;
+        }
+}
+
 namespace {
 
 // A small fall (indexes 1-2), then the Na fall from index 5 (top, 20 uV) to
