@@ -152,11 +152,19 @@ char* SingleBlock(char* first, const double* values, char separator)
 
 // WriteDouble6 for eight values at once, in vector registers, with the same
 // operations in the same order, so the same bits and the same characters; only
-// the stores are made lane by lane. A value off the common case, or outside
+// the stores are made lane by lane (EmitLanes). A value off the common case, or outside
 // 10^-10 to 10^5 (whose scalings would need more powers or divide), goes to
 // WriteDouble6 on its own.
-__attribute__((target("avx512f,avx512dq,avx512cd"))) char* VectorBlock(char* first, const double* values,
-                                                                       char separator)
+// Eight numbers worked out: which lanes took the common case, and for those
+// the offsets and 8-byte words of Emit's stores.
+struct CLanes
+{
+    alignas(64) int64_t word[8][8];
+    unsigned fast;
+};
+
+__attribute__((target("avx512f,avx512dq,avx512cd"), always_inline)) inline void
+Decompose(const double* values, CLanes& lanes)
 {
     const __m512i bits = _mm512_loadu_si512(values);
     const __m512i biased = _mm512_and_si512(_mm512_srli_epi64(bits, 52), _mm512_set1_epi64(0x7FF));
@@ -243,31 +251,50 @@ __attribute__((target("avx512f,avx512dq,avx512cd"))) char* VectorBlock(char* fir
     const __m512i end = _mm512_add_epi64(exponentAt, suffix);
     const __m512i rest = _mm512_srlv_epi64(digits, _mm512_slli_epi64(point, 3));
 
-    alignas(64) int64_t lane[8][8];
-    _mm512_store_si512(lane[0], sign);
-    _mm512_store_si512(lane[1], digitsAt);
-    _mm512_store_si512(lane[2], pointAt);
-    _mm512_store_si512(lane[3], exponentAt);
-    _mm512_store_si512(lane[4], end);
-    _mm512_store_si512(lane[5], digits);
-    _mm512_store_si512(lane[6], rest);
-    _mm512_store_si512(lane[7], exponent);
+    _mm512_store_si512(lanes.word[0], sign);
+    _mm512_store_si512(lanes.word[1], digitsAt);
+    _mm512_store_si512(lanes.word[2], pointAt);
+    _mm512_store_si512(lanes.word[3], exponentAt);
+    _mm512_store_si512(lanes.word[4], end);
+    _mm512_store_si512(lanes.word[5], digits);
+    _mm512_store_si512(lanes.word[6], rest);
+    _mm512_store_si512(lanes.word[7], exponent);
+    lanes.fast = fast;
+}
+
+// The text of the eight numbers, each followed by separator.
+inline char* EmitLanes(char* first, const double* values, const CLanes& lanes, char separator)
+{
     for (int i = 0; i < 8; ++i) {
-        if ((fast >> i & 1) != 0) {
+        if ((lanes.fast >> i & 1) != 0) {
             // Emit's stores, in its order.
             *first = '-';
-            Store(first + lane[0][i], 0x3030303030302E30u);
-            Store(first + lane[1][i], static_cast<uint64_t>(lane[5][i]));
-            Store(first + lane[2][i] + 1, static_cast<uint64_t>(lane[6][i]));
-            first[lane[2][i]] = '.';
-            Store(first + lane[3][i], static_cast<uint64_t>(lane[7][i]));
-            first += lane[4][i];
+            Store(first + lanes.word[0][i], 0x3030303030302E30u);
+            Store(first + lanes.word[1][i], static_cast<uint64_t>(lanes.word[5][i]));
+            Store(first + lanes.word[2][i] + 1, static_cast<uint64_t>(lanes.word[6][i]));
+            first[lanes.word[2][i]] = '.';
+            Store(first + lanes.word[3][i], static_cast<uint64_t>(lanes.word[7][i]));
+            first += lanes.word[4][i];
         } else {
             first = WriteDouble6(first, first + kWriteDouble6Room, values[i]);
         }
         *first++ = separator;
     }
     return first;
+}
+
+// Two sets of eight, both worked out before either is written: the steps of
+// one set wait for each other, those of the two sets do not.
+__attribute__((target("avx512f,avx512dq,avx512cd"))) char* VectorBlock(char* first, const double* values,
+                                                                       char separator)
+{
+    static_assert(kWriteDouble6Block == 16);
+    CLanes a;
+    CLanes b;
+    Decompose(values, a);
+    Decompose(values + 8, b);
+    first = EmitLanes(first, values, a, separator);
+    return EmitLanes(first, values + 8, b, separator);
 }
 #pragma GCC diagnostic pop
 #endif

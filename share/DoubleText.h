@@ -18,7 +18,7 @@ constexpr std::ptrdiff_t kWriteDouble6Room = 32;
 char* WriteDouble6(char* first, char* last, double value);
 
 // WriteDouble6Block writes this many numbers, and needs this much room.
-constexpr std::ptrdiff_t kWriteDouble6Block = 8;
+constexpr std::ptrdiff_t kWriteDouble6Block = 16;
 constexpr std::ptrdiff_t kWriteDouble6BlockRoom = kWriteDouble6Block * 14 + kWriteDouble6Room;
 
 // Writes the kWriteDouble6Block values at values, each as WriteDouble6 writes

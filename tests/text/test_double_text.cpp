@@ -139,8 +139,8 @@ TEST(DoubleText, ListInTheArchiveIsTheTextOfEachNumber)
         values.push_back(value);
         expected += Expected(value) + ";";
     }
-    for (const size_t bufferSize :
-         {size_t{16}, size_t{33}, size_t{100}, size_t{144}, size_t{150}, size_t{200}, size_t{4096}}) {
+    for (const size_t bufferSize : {size_t{16}, size_t{33}, size_t{100}, size_t{255}, size_t{256},
+                                    size_t{270}, size_t{400}, size_t{4096}}) {
         CFileBuffer out;
         out.OpenMemoryOutput();
         {
