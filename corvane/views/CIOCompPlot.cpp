@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QApplication>
 #include <QBuffer>
@@ -67,6 +68,7 @@ void CIOCompPlot::Create(QWidget* parent, int childId, bool visible)
     m_MarkerChannels.clear();
     m_Images.clear();
     m_IconExcluded = m_IconIncluded = m_Caption = m_Info = -1;
+    m_Corner = nullptr;
 
     m_ChildId = childId;
     m_CreatedVisible = visible;
@@ -318,6 +320,20 @@ void CIOCompPlot::RemoveAllChannels()
     Changed();
 }
 
+void CIOCompPlot::ClearChannel(int channel)
+{
+    if (!IsChannel(channel))
+        return;
+    for (int c : {channel, m_Channels[channel].Partner}) {
+        if (!IsChannel(c))
+            continue;
+        m_Channels[c].Graph->data()->clear();
+        if (m_Channels[c].Bars)
+            m_Channels[c].Bars->data()->clear();
+    }
+    Changed();
+}
+
 void CIOCompPlot::Clear()
 {
     for (int marker : m_MarkerLines)
@@ -444,6 +460,7 @@ void CIOCompPlot::SetDataAreaColor(const QColor& color)
     if (!m_Plot)
         return;
     m_Plot->axisRect()->setBackground(QBrush(color));
+    PlaceCornerTexts();
     Changed();
 }
 
@@ -499,17 +516,35 @@ int CIOCompPlot::AddTextAnnotation()
 }
 
 // The caption sits in the top-left corner of the data area, right of the status
-// icons when there are any; the info text one line below it.
+// icons when there are any; the info text one line below it. Both have a backing
+// in the data area's colour, so that they stay readable where a trace runs
+// through the corner.
 void CIOCompPlot::PlaceCornerTexts()
 {
+    if (!m_Corner) {
+        m_Corner = new QCPItemTracer(m_Plot);
+        m_Corner->setStyle(QCPItemTracer::tsNone);
+        m_Corner->setVisible(false);
+        m_Corner->position->setType(QCPItemPosition::ptAxisRectRatio);
+        m_Corner->position->setCoords(0.0, 0.0);
+    }
     const int left = kCornerPadding + (m_IconExcluded >= 0 ? kIconSize : 0);
     const int line = QFontMetrics(m_Plot->font()).height();
-    if (m_Caption >= 0)
-        static_cast<QCPItemText*>(m_Annotations[m_Caption].Item)
-            ->setPadding(QMargins(left, kCornerPadding, 0, 0));
-    if (m_Info >= 0)
-        static_cast<QCPItemText*>(m_Annotations[m_Info].Item)
-            ->setPadding(QMargins(left, kCornerPadding + line + 2, 0, 0));
+    QColor backing = m_Plot->axisRect()->backgroundBrush().color();
+    if (m_Plot->axisRect()->backgroundBrush().style() == Qt::NoBrush)
+        backing = m_Background;
+    backing.setAlpha(220);
+    const std::pair<int, int> texts[] = {{m_Caption, kCornerPadding}, {m_Info, kCornerPadding + line + 2}};
+    for (const auto& [annotation, top] : texts) {
+        if (annotation < 0)
+            continue;
+        auto* text = static_cast<QCPItemText*>(m_Annotations[annotation].Item);
+        text->position->setParentAnchor(m_Corner->position);
+        text->position->setType(QCPItemPosition::ptAbsolute);
+        text->position->setCoords(left, top);
+        text->setPadding(QMargins(2, 0, 2, 0));
+        text->setBrush(backing);
+    }
 }
 
 void CIOCompPlot::SetCaption(const std::string& text)

@@ -16,6 +16,7 @@ class QCustomPlot;
 class QCPGraph;
 class QCPErrorBars;
 class QCPAbstractItem;
+class QCPItemTracer;
 class QMouseEvent;
 class QPainter;
 class QRectF;
@@ -78,6 +79,8 @@ public:
     bool GetDataYRange(int channel, double& minimum, double& maximum) const;
     QColor GetChannelColor(int channel) const;
     void RemoveAllChannels();
+    // Clears the points of one channel (and of its partner); the rest stays.
+    void ClearChannel(int channel);
     // Clears the data of every channel and moves every marker to x = 0 with an
     // empty label; channels, markers, icons and texts stay.
     void Clear();
@@ -221,6 +224,7 @@ private:
     int m_IconIncluded = -1;
     int m_Caption = -1;
     int m_Info = -1;
+    QCPItemTracer* m_Corner = nullptr; // the data area's top-left corner the texts hang from
     std::string m_XTitle;
     std::string m_YTitle;
     bool m_XLabels = true;

@@ -145,8 +145,11 @@ void CViewIOCFPAverage::PlaceQTMarker(const CEvtAveFPmax& qt)
     plot->BeginBatch();
     plot->SuspendRepaint();
     plot->SetMarker(m_QTMarker, static_cast<double>(qt.m_QT) * settings.m_XScale, TimeToString(qt.m_QT));
-    if (qt.m_Selection == SelectionManually)
-        plot->SetMarkerColor(m_QTMarker, ToQColor(settings.m_ManualMarker));
+    // The colour tells a corrected value from a detected one, also after a new
+    // analysis or in another well.
+    plot->SetMarkerColor(m_QTMarker, qt.m_Selection == SelectionManually
+                                         ? ToQColor(settings.m_ManualMarker)
+                                         : plot->GetChannelColor(GetMainChannel(qt.m_Recording)));
     plot->ResumeRepaint();
     plot->EndBatch();
 }

@@ -24,6 +24,14 @@ mkdir -p "$work/reports"
 "$prefix/bin/corvane-batch" --quiet --report-dir "$work/reports" "$work/plate/plate.pvd" >/dev/null
 test -s "$work/reports/plate.pdf"
 test -s "$prefix/share/corvane/DefaultReport.fr3"
+# The desktop program: its default configuration where its first start takes it
+# from, the desktop entry and the icon; --version and --help need no display.
+test -s "$prefix/share/corvane/Corvane.ini"
+test -s "$prefix/share/corvane/Corvane.cfg"
+grep -q '^Exec=corvane %f$' "$prefix/share/applications/corvane.desktop"
+test -s "$prefix/share/icons/hicolor/scalable/apps/corvane.svg"
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/corvane" --version | grep -q '^corvane '
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/corvane" --help | grep -q '^Usage: corvane'
 
 args=(-DCMAKE_BUILD_TYPE=Release)
 case $mode in

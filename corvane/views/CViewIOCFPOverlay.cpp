@@ -1,0 +1,200 @@
+#include "CViewIOCFPOverlay.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "CIOCompPlot.h"
+#include "CNotifyEvent.h"
+#include "CPropAnalyzerControl.h"
+#include "CPropUI.h"
+#include "CPvSubject.h"
+#include "PvGlobal.h"
+
+namespace {
+
+QColor ToQColor(const CRgb& rgb)
+{
+    return QColor(rgb.r, rgb.g, rgb.b);
+}
+
+void AppendPadded(std::string& out, const std::string& text, size_t width)
+{
+    out += text;
+    if (text.size() < width)
+        out.append(width - text.size(), ' ');
+}
+
+// printf's "%-20f" without the C library's locale: other programs read the
+// table and expect a decimal point.
+void AppendNumber(std::string& out, double value)
+{
+    std::string text;
+    if (std::isnan(value)) {
+        text = std::signbit(value) ? "-nan" : "nan";
+    } else if (std::isinf(value)) {
+        text = value < 0 ? "-inf" : "inf";
+    } else {
+        char buffer[400];
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+        text.assign(buffer, result.ptr);
+    }
+    AppendPadded(out, text, 20);
+}
+
+} // namespace
+
+CViewIOCFPOverlay::CViewIOCFPOverlay(CPvSubject* subject, CUserInterface& ui, QWidget* parent)
+    : CViewIOC(subject, ui, parent)
+{
+}
+
+CPropUIFPOverlay CViewIOCFPOverlay::GetSettings() const
+{
+    CPvSubject* subject = GetSubject();
+    const auto* settings =
+        subject ? dynamic_cast<const CPropUIFPOverlay*>(subject->GetProperty(typeid(CPropUIFPOverlay)))
+                : nullptr;
+    return settings ? *settings : CPropUIFPOverlay();
+}
+
+void CViewIOCFPOverlay::BuildView()
+{
+    const CPropUIFPOverlay settings = GetSettings();
+    const int index = AddPlot(true);
+    CIOCompPlot* plot = GetPlot(index);
+    plot->SetCaption(std::string());
+    plot->ShowLegend(true);
+    plot->SetBackgroundColor(ToQColor(settings.m_PlotBackground));
+    plot->SetGridColor(ToQColor(settings.m_DataGrid));
+    plot->SetDataAreaColor(ToQColor(settings.m_DataBackground));
+    plot->SetAxesColor(ToQColor(settings.m_Axes));
+    plot->ShowXLabels(true);
+    plot->SetXTitle(settings.m_XTitle);
+    plot->SetYTitle(settings.m_YTitle);
+    plot->ShowYLabels(true);
+    SetAxesFromSettings();
+    CreateToolbar(true);
+    Layout();
+    SetMaximised(0);
+}
+
+void CViewIOCFPOverlay::SetAxesFromSettings()
+{
+    const CPropUIFPOverlay settings = GetSettings();
+    SetXRangeAll(settings.GetDisplayedXMin(), settings.GetDisplayedXSpan());
+    SetYRangeAll(settings.GetDisplayedYMin(), settings.GetDisplayedYSpan());
+}
+
+void CViewIOCFPOverlay::RebuildChannels()
+{
+    CIOCompPlot* plot = GetPlot(0);
+    if (!plot)
+        return;
+    plot->RemoveAllChannels();
+    CPropUIFPOverlay settings = GetSettings();
+    settings.ResetY();
+    if (CPvSubject* subject = GetSubject())
+        subject->SetProperty(settings);
+    SetXRangeAll(settings.GetDisplayedXMin(), settings.GetDisplayedXSpan());
+    SetYRangeAll(settings.GetDisplayedYMin(), settings.GetDisplayedYSpan());
+    const CPropAnalyzerControl* control = GetAnalyzerControl();
+    const std::vector<int64_t> doses = control ? control->m_Doses : std::vector<int64_t>();
+    for (size_t i = 0; i < doses.size(); ++i) {
+        const int channel =
+            plot->AddChannel(DoseToString(static_cast<uint64_t>(doses[i])), false, true, false);
+        plot->SetChannelColor(channel, ToQColor(CPropUI::GetChannelColor(static_cast<int>(i))));
+    }
+}
+
+void CViewIOCFPOverlay::OnNotify(const CNotifyEvent& event)
+{
+    CViewIOC::OnNotify(event);
+    CIOCompPlot* plot = GetPlot(0);
+    if (!plot)
+        return; // not built yet
+    if (const auto* taskSwitch = dynamic_cast<const CEvtTaskSwitch*>(&event)) {
+        if (taskSwitch->m_Step == StepAverage && taskSwitch->m_State == StateOpen)
+            ClearAll();
+        else if (taskSwitch->m_Step == StepOpenFile && taskSwitch->m_State == StateRecording)
+            RebuildChannels();
+    } else if (const auto* well = dynamic_cast<const CEvtNewWell*>(&event)) {
+        ClearAll();
+        plot->SetCaption(well->m_Label);
+        Layout();
+    } else if (const auto* average = dynamic_cast<const CEvtNewAverage*>(&event)) {
+        DrawAverage(*average);
+    }
+}
+
+void CViewIOCFPOverlay::DrawAverage(const CEvtNewAverage& average)
+{
+    CIOCompPlot* plot = GetPlot(0);
+    const int channel = average.m_Recording;
+    if (!plot || channel < 0 || channel >= plot->GetChannelCount())
+        return; // a recording the opened file does not have
+    const CPropUIFPOverlay settings = GetSettings();
+    plot->BeginBatch();
+    plot->SuspendRepaint();
+    plot->ClearChannel(channel);
+    // Sample 0 is the sum's start value, not a measured point: drawing starts at 1.
+    for (size_t j = 1; j < average.m_Average.size(); ++j) {
+        const int64_t x = static_cast<int64_t>(j) * average.m_AverageTick - average.m_AveragePrePeakTime;
+        plot->AddPoint(channel, static_cast<double>(x) * settings.m_XScale,
+                       average.m_Average[j] * settings.m_YScale);
+    }
+    plot->ResumeRepaint();
+    plot->EndBatch();
+}
+
+void CViewIOCFPOverlay::ResetAxes()
+{
+    SetAxesFromSettings();
+}
+
+std::string CViewIOCFPOverlay::FormatAscii(int index) const
+{
+    const CIOCompPlot* plot = GetPlot(index);
+    if (!plot)
+        return std::string();
+    const CPropAnalyzerControl* control = GetAnalyzerControl();
+    const CPropAnalyzerControl none;
+    const CPropAnalyzerControl& state = control ? *control : none;
+    std::string out;
+    out += "Compound = " + state.m_CompoundName + "\n";
+    out += "Date = " + state.m_RecordingDate + "\n";
+    out += "Task = " + state.m_CurrentTask + "\n";
+    out += "Well = " + plot->GetCaption() + "\n\n";
+    const int channels = plot->GetChannelCount();
+    AppendPadded(out, plot->GetXTitle(), 20);
+    out += '\t';
+    for (int c = 0; c < channels; ++c) {
+        out += "FP[\xB5V] ";
+        AppendPadded(out, plot->GetChannelName(c), 13);
+        out += '\t';
+    }
+    out += '\n';
+    // The rows follow the longest channel; its times stand for all of them.
+    int rows = 0;
+    int longest = -1;
+    for (int c = 0; c < channels; ++c) {
+        if (plot->GetPointCount(c) > rows) {
+            rows = plot->GetPointCount(c);
+            longest = c;
+        }
+    }
+    for (int k = 0; k < rows; ++k) {
+        AppendNumber(out, plot->GetX(longest, k));
+        out += '\t';
+        for (int c = 0; c < channels; ++c) {
+            if (k < plot->GetPointCount(c))
+                AppendNumber(out, plot->GetY(c, k));
+            else
+                AppendPadded(out, "NaN", 20);
+            out += '\t';
+        }
+        out += '\n';
+    }
+    return out;
+}
