@@ -13,6 +13,7 @@ CCorvaneControl::CCorvaneControl(CUserInterface& ui, CControlOptions options)
     : m_UI(ui), m_Options(std::move(options)), m_Playback(*this, m_Documents.RawData()),
       m_Analysis(*this, m_Records, m_Shared, m_Documents.RawData())
 {
+    m_Analysis.SetRawDataEvents(m_Options.AnalysisRawDataEvents);
     for (auto& state : m_StepStates)
         state = 0;
     for (const auto& [step, state] : m_Records.Get<CPropAnalyzerControl>()->m_StepStates)
