@@ -149,6 +149,7 @@ char* SingleBlock(char* first, const double* values, char separator)
 // which -Wuninitialized reports inside functions compiled for AVX-512.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 // WriteDouble6 for eight values at once, in vector registers, with the same
 // operations in the same order, so the same bits and the same characters; only
