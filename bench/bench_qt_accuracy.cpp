@@ -1,17 +1,19 @@
 // Accuracy of the two QT searches against the generator's ground truth.
 //
-// For every condition (T-wave shape, sampling rate, noise level) it generates
-// plates of 6 wells x 4 doses x 3 seeds with the pvsynth signal model, digitises
-// them as the recording system does (16 bit), runs the engine as the controller
-// sets it up (auto-adjusting detector, 50 ms before the Na peak, a 900 ms
-// average), and measures every average with FPfast, with the slope-run search
+// For every condition (T-wave shape, averaging window, sampling rate, noise
+// level) it generates plates of 6 wells x 4 doses x 3 seeds with the pvsynth
+// signal model, digitises them as the recording system does (16 bit), runs the
+// engine as the controller sets it up (auto-adjusting detector, 50 ms before the
+// Na peak, a 600, 900 or 1200 ms average), and measures every average with FPfast, with the slope-run search
 // (FPmax) and with the peak fit (CFPmaxFit, search ending before the next beat).
 // Prints per condition and method how many QTs were found, the mean and largest
 // error against the truth, the bias, and the Na amplitude error; then the cost of
 // the measurements on the pvsynth --big plate (96 wells, 8 doses).
 //
-// Usage: bench_qt_accuracy [--quick] [--cases]   (--quick: one seed, fewer conditions;
-// --cases: list every error of the peak fit above 2 ms and every false QT)
+// Usage: bench_qt_accuracy [--quick] [--cases] [--only SHAPE] [--no-big]
+//   --quick: one seed, fewer noise levels; --cases: list every error of the peak
+//   fit above 2 ms, every QT missed and every false one; --only: the rows whose
+//   T-wave name holds SHAPE; --no-big: without the big plate.
 
 #include <algorithm>
 #include <chrono>
@@ -159,24 +161,52 @@ std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64
     return out;
 }
 
+// What a well-dose's average should give: a QT when the T wave lies in the
+// search window with its fall to half height; either when the window cuts the
+// wave off after its extremum (a reported QT still counts with its error);
+// none when the extremum lies beyond the window or there is no T wave.
+enum class enExpect { QT, CutOff, None };
+
+enExpect Expect(const CSynthDoseTruth& t, int64_t searchEnd)
+{
+    if (t.tWaveExtremumV == 0.0 || t.fpdUs > searchEnd)
+        return enExpect::None;
+    return t.fpdUs + t.tHalfWidthUs / 2 > searchEnd ? enExpect::CutOff : enExpect::QT;
+}
+
 struct CTally
 {
-    int cases = 0; // well-doses that have a T wave (or, flat: that were averaged)
+    int cases = 0; // well-doses that should give a QT
     int found = 0;
+    int cutCases = 0; // T wave cut off by the window
+    int cutFound = 0;
+    int noneCases = 0; // no T wave in the window
+    int falseFound = 0;
+    int reported = 0; // QTs with an error (found plus cut off found)
     int wrongType = 0;
     int over2ms = 0;
     double sumAbs = 0.0;
     double sumErr = 0.0;
     double maxAbs = 0.0;
 
-    void Add(bool tWave, const CFPmax& r, const CSynthDoseTruth& t)
+    void Add(enExpect expect, const CFPmax& r, const CSynthDoseTruth& t)
     {
-        ++cases;
+        if (expect == enExpect::None) {
+            ++noneCases;
+            falseFound += r.found ? 1 : 0;
+            return;
+        }
+        if (expect == enExpect::QT)
+            ++cases;
+        else
+            ++cutCases;
         if (!r.found)
             return;
-        ++found;
-        if (!tWave)
-            return;
+        if (expect == enExpect::QT)
+            ++found;
+        else
+            ++cutFound;
+        ++reported;
         const int want = t.tWaveExtremumV < 0.0 ? 2 : 1;
         if (r.type != want)
             ++wrongType;
@@ -192,6 +222,11 @@ struct CTally
     {
         cases += o.cases;
         found += o.found;
+        cutCases += o.cutCases;
+        cutFound += o.cutFound;
+        noneCases += o.noneCases;
+        falseFound += o.falseFound;
+        reported += o.reported;
         wrongType += o.wrongType;
         over2ms += o.over2ms;
         sumAbs += o.sumAbs;
@@ -199,17 +234,39 @@ struct CTally
         maxAbs = std::max(maxAbs, o.maxAbs);
     }
 
-    std::string Text(bool tWave) const
+    double MeanAbs() const { return reported > 0 ? sumAbs / reported : 0.0; }
+
+    // The targets: QT found in at least 99 % of the well-doses that should
+    // give one, mean error at most 0.5 ms, none above 2 ms (nor of the wrong
+    // polarity), and a QT where there is none in at most 1 in 100.
+    bool MeetsTargets() const
     {
-        char buf[160];
-        if (!tWave) {
-            std::snprintf(buf, sizeof buf, "%d/%d false", found, cases);
-        } else if (found == 0) {
-            std::snprintf(buf, sizeof buf, "%d/%d | - | -", found, cases);
-        } else {
-            std::snprintf(buf, sizeof buf, "%d/%d | %.2f / %.2f ms, %+.2f | %d", found, cases, sumAbs / found,
-                          maxAbs, sumErr / found, over2ms + wrongType);
-        }
+        return 100 * found >= 99 * cases && MeanAbs() <= 0.5 && over2ms + wrongType == 0 &&
+               100 * falseFound <= noneCases;
+    }
+
+    // found | mean / max error, bias | > 2 ms | cut off | no T wave
+    std::string Text() const
+    {
+        char buf[240];
+        int at = 0;
+        if (cases > 0)
+            at = std::snprintf(buf, sizeof buf, "%d/%d", found, cases);
+        else
+            at = std::snprintf(buf, sizeof buf, "-");
+        if (reported == 0)
+            at += std::snprintf(buf + at, sizeof buf - static_cast<size_t>(at), " | - | -");
+        else
+            at +=
+                std::snprintf(buf + at, sizeof buf - static_cast<size_t>(at), " | %.2f / %.2f ms, %+.2f | %d",
+                              MeanAbs(), maxAbs, sumErr / reported, over2ms + wrongType);
+        at += cutCases > 0 ? std::snprintf(buf + at, sizeof buf - static_cast<size_t>(at), " | %d/%d",
+                                           cutFound, cutCases)
+                           : std::snprintf(buf + at, sizeof buf - static_cast<size_t>(at), " | -");
+        if (noneCases > 0)
+            std::snprintf(buf + at, sizeof buf - static_cast<size_t>(at), " | %d/%d", falseFound, noneCases);
+        else
+            std::snprintf(buf + at, sizeof buf - static_cast<size_t>(at), " | -");
         return buf;
     }
 };
@@ -234,7 +291,6 @@ struct CExtra
 void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExtra& extra, CNaTally& na,
                   int& averaged, int& total)
 {
-    const bool tWave = c.tWave != enSynthTWave::None;
     const CFPmaxFit fitter;
     CFPCalculator calc;
     for (int seed = 1; seed <= seeds; ++seed) {
@@ -258,11 +314,12 @@ void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExt
                 na.sumRel += rel;
                 na.maxRel = std::max(na.maxRel, rel);
             }
-            old.Add(tWave, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd), m.truth);
+            const enExpect expect = Expect(m.truth, m.searchEnd);
+            old.Add(expect, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd), m.truth);
             const CFPmaxFitResult r = fitter.Measure(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
                                                      CFPmaxFit::NextBeat(m.detections));
-            fit.Add(tWave, r.extremum, m.truth);
-            extra.fitAllBeats.Add(tWave,
+            fit.Add(expect, r.extremum, m.truth);
+            extra.fitAllBeats.Add(expect,
                                   fitter
                                       .Measure(m.allBeats, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
                                                CFPmaxFit::NextBeat(m.detections))
@@ -270,13 +327,18 @@ void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExt
                                   m.truth);
             extra.detected += static_cast<long>(m.detections.size());
             extra.averagedBeats += m.averagedBeats;
-            if (g_listCases && r.extremum.found &&
-                (!tWave || std::abs(r.extremum.time - m.truth.fpdUs) > 2000))
-                std::printf(
-                    "    seed %d, %s: QT %.2f ms, truth %.2f ms, amplitude %.1f uV, SNR %.1f, width %.0f ms, "
-                    "%zu beats, search end %.0f ms\n",
-                    seed, tWave ? "error" : "flat", r.extremum.time / 1000.0, m.truth.fpdUs / 1000.0,
-                    r.amplitude * 1e6, r.snr, r.width / 1000.0, m.detections.size(), r.searchEnd / 1000.0);
+            if (g_listCases && (r.extremum.found != (expect == enExpect::QT) ||
+                                (r.extremum.found && std::abs(r.extremum.time - m.truth.fpdUs) > 2000)))
+                std::printf("    seed %d, %s: QT %.2f ms (+-%.2f), truth %.2f ms (T %.1f uV, width %.0f ms), "
+                            "amplitude %.1f uV, SNR %.1f, width %.0f ms, %zu beats, search end %.0f ms\n",
+                            seed,
+                            expect == enExpect::None     ? "false"
+                            : expect == enExpect::CutOff ? (r.extremum.found ? "cut off" : "cut off, none")
+                            : r.extremum.found           ? "error"
+                                                         : "missed",
+                            r.extremum.time / 1000.0, r.sigma / 1000.0, m.truth.fpdUs / 1000.0,
+                            m.truth.tWaveExtremumV * 1e6, m.truth.tHalfWidthUs / 1000.0, r.amplitude * 1e6,
+                            r.snr, r.width / 1000.0, m.detections.size(), r.searchEnd / 1000.0);
         }
     }
 }
@@ -309,10 +371,11 @@ void BigPlate()
         if (!m.averaged)
             continue;
         ++averaged;
-        old.Add(true, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd), m.truth);
+        const enExpect expect = Expect(m.truth, m.searchEnd);
+        old.Add(expect, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd), m.truth);
         const CFPmaxFitResult r = fitter.Measure(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
                                                  CFPmaxFit::NextBeat(m.detections));
-        fit.Add(true, r.extremum, m.truth);
+        fit.Add(expect, r.extremum, m.truth);
         if (g_listCases && (!r.extremum.found || std::abs(r.extremum.time - m.truth.fpdUs) > 2000))
             std::printf("    big plate: QT %s %.2f ms, truth %.2f ms (T %.1f uV, half width %.0f ms), "
                         "amplitude %.1f uV, "
@@ -324,9 +387,9 @@ void BigPlate()
     }
     std::printf("\npvsynth --big plate (%zu well-doses, %d averaged; mixed noise 2-6 uV, 900 ms average):\n",
                 all.size(), averaged);
-    std::printf("| method | found | mean / max error, bias | above 2 ms |\n|---|---|---|---|\n");
-    std::printf("| FPmax (slope runs) | %s |\n| peak fit | %s |\n", old.Text(true).c_str(),
-                fit.Text(true).c_str());
+    std::printf("| method | found | mean / max error, bias | above 2 ms | cut off: reported | beyond the "
+                "window: reported |\n|---|---|---|---|---|---|\n");
+    std::printf("| FPmax (slope runs) | %s |\n| peak fit | %s |\n", old.Text().c_str(), fit.Text().c_str());
 
     // Cost: the Detect step's measurements per average, best of 5 rounds.
     double tOld = 1e9, tFit = 1e9;
@@ -362,9 +425,14 @@ void BigPlate()
 int main(int argc, char** argv)
 {
     bool quick = false;
+    bool big = true;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         quick = quick || std::strcmp(argv[i], "--quick") == 0;
         g_listCases = g_listCases || std::strcmp(argv[i], "--cases") == 0;
+        big = big && std::strcmp(argv[i], "--no-big") != 0;
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
     }
     const int seeds = quick ? 1 : 3;
     std::vector<CCondition> conditions;
@@ -380,35 +448,35 @@ int main(int argc, char** argv)
                              {"broad (2x)", enSynthTWave::Positive, 2.0},
                              {"biphasic", enSynthTWave::Biphasic, 1.0},
                              {"none (flat)", enSynthTWave::None, 1.0}};
-    for (const CShape& shape : shapes)
-        for (int64_t rate : {10000, 20000})
-            for (double noise : noises)
-                if (!quick || noise == 0.0 || noise == 10.0 || noise == 20.0)
-                    conditions.push_back({shape.name, shape.tWave, shape.width, rate, noise, kAverage});
-    // Broad T waves reach past the end of a 900 ms average; the same plates averaged over 1.2 s.
-    for (int64_t rate : {10000, 20000})
-        for (double noise : noises)
-            if (!quick || noise == 0.0 || noise == 10.0 || noise == 20.0)
-                conditions.push_back(
-                    {"broad (2x), 1.2 s average", enSynthTWave::Positive, 2.0, rate, noise, 1200000});
+    // Broad T waves reach past the end of a 900 ms average: the same plates
+    // averaged over 1.2 s too; a 600 ms average cuts many waves off (not the
+    // biphasic ones: with the main lobe beyond the window the leading lobe is
+    // the T wave's extremum in it).
+    for (int64_t average : {kAverage, int64_t{600000}, int64_t{1200000}})
+        for (const CShape& shape : shapes)
+            for (int64_t rate : {10000, 20000})
+                for (double noise : noises)
+                    if ((!quick || noise == 0.0 || noise == 10.0 || noise == 20.0) &&
+                        (average != 1200000 || shape.width != 1.0) &&
+                        (average != 600000 || shape.tWave != enSynthTWave::Biphasic) &&
+                        (only.empty() || std::strstr(shape.name, only.c_str()) != nullptr))
+                        conditions.push_back({shape.name, shape.tWave, shape.width, rate, noise, average});
 
+    std::printf("Plates of 6 wells x 4 doses x %d seed(s) per row, 50 ms before the Na peak.\n", seeds);
     std::printf(
-        "Plates of 6 wells x 4 doses x %d seed(s) per row; 900 ms average (unless the row says otherwise), "
-        "50 ms before the Na peak.\n",
-        seeds);
+        "found: QTs found / well-doses whose T wave lies in the search window with its fall to half height; "
+        "error: QT - truth; \"> 2 ms\": errors above 2 ms plus wrong polarity; cut off: QTs reported / "
+        "T waves cut off after their extremum by the window's end (their errors count above); "
+        "no T wave: QTs reported / well-doses without a T wave in the window.\n\n");
     std::printf(
-        "found: QTs found / averaged well-doses; error: QT - truth; \"> 2 ms\": errors above 2 ms plus "
-        "wrong polarity.\n\n");
-    std::printf(
-        "| T wave | rate | noise (uV RMS) | FPmax found | mean / max error, bias | > 2 ms | peak fit found "
-        "| mean / max error, bias | > 2 ms |\n|---|---|---|---|---|---|---|---|---|\n");
+        "| T wave | average | rate | noise (uV RMS) | FPmax found | mean / max error, bias | > 2 ms | cut "
+        "off | no T wave | peak fit found | mean / max error, bias | > 2 ms | cut off | no T wave |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     CNaTally na;
-    int flatFalseOld = 0, flatFalseFit = 0, flatCases = 0;
-    int withT = 0, withTFound = 0, over2 = 0;
-    double worst = 0.0, worstMean = 0.0;
     int notAveraged = 0;
-    CTally allFit, allFitAllBeats, upTo10Fit;
+    CTally allFit, allOld, allFitAllBeats;
     CExtra extra;
+    std::vector<std::string> missed;
     for (const CCondition& c : conditions) {
         CTally old, fit;
         CExtra conditionExtra;
@@ -417,48 +485,35 @@ int main(int argc, char** argv)
         extra.detected += conditionExtra.detected;
         extra.averagedBeats += conditionExtra.averagedBeats;
         notAveraged += total - averaged;
-        const bool tWave = c.tWave != enSynthTWave::None;
-        if (tWave) {
-            std::printf("| %s | %lld kHz | %g | %s | %s |\n", c.shape,
-                        static_cast<long long>(c.rateHz / 1000), c.noiseUv, old.Text(true).c_str(),
-                        fit.Text(true).c_str());
-            allFit.Merge(fit);
-            allFitAllBeats.Merge(conditionExtra.fitAllBeats);
-            if (c.noiseUv <= 10.0 && c.widthFactor == 1.0)
-                upTo10Fit.Merge(fit);
-            withT += fit.cases;
-            withTFound += fit.found;
-            over2 += fit.over2ms + fit.wrongType;
-            worst = std::max(worst, fit.maxAbs);
-            if (fit.found > 0)
-                worstMean = std::max(worstMean, fit.sumAbs / fit.found);
-        } else {
-            std::printf("| %s | %lld kHz | %g | %s | | | %s | | |\n", c.shape,
-                        static_cast<long long>(c.rateHz / 1000), c.noiseUv, old.Text(false).c_str(),
-                        fit.Text(false).c_str());
-            flatFalseOld += old.found;
-            flatFalseFit += fit.found;
-            flatCases += fit.cases;
-        }
+        char row[200];
+        std::snprintf(row, sizeof row, "%s | %lld ms | %lld kHz | %g", c.shape,
+                      static_cast<long long>(c.averageUs / 1000), static_cast<long long>(c.rateHz / 1000),
+                      c.noiseUv);
+        std::printf("| %s | %s | %s |\n", row, old.Text().c_str(), fit.Text().c_str());
+        allFit.Merge(fit);
+        allOld.Merge(old);
+        allFitAllBeats.Merge(conditionExtra.fitAllBeats);
+        if (!fit.MeetsTargets())
+            missed.push_back(row);
         std::fflush(stdout);
     }
+    std::printf("\nAll rows: FPmax %s; peak fit %s (found | mean / max error, bias | > 2 ms | cut off | no T "
+                "wave).\n",
+                allOld.Text().c_str(), allFit.Text().c_str());
     std::printf(
-        "\nPeak fit over all conditions with a T wave: found %d/%d (%.2f %%), mean error %.2f ms, worst "
-        "mean of a row %.2f ms, largest error %.2f ms, %d above 2 ms or wrong polarity.\n",
-        withTFound, withT, 100.0 * withTFound / std::max(1, withT), allFit.sumAbs / std::max(1, allFit.found),
-        worstMean, worst, over2);
-    std::printf(
-        "Peak fit, normal width and noise up to 10 uV: %s (found | mean / max error, bias | > 2 ms).\n",
-        upTo10Fit.Text(true).c_str());
+        "Peak fit: %zu of %zu rows meet the targets (found >= 99 %%, mean error <= 0.5 ms, none above 2 "
+        "ms, QTs without a T wave <= 1 %%).\n",
+        conditions.size() - missed.size(), conditions.size());
+    for (const std::string& row : missed)
+        std::printf("  misses the targets: %s\n", row.c_str());
     std::printf("Peak fit on an average of every detected beat instead of the engine's: %s; the engine's "
                 "averages hold %ld of %ld detected beats.\n",
-                allFitAllBeats.Text(true).c_str(), extra.averagedBeats, extra.detected);
-    std::printf("Flat traces: a QT reported on %d/%d (peak fit), %d/%d (FPmax).\n", flatFalseFit, flatCases,
-                flatFalseOld, flatCases);
+                allFitAllBeats.Text().c_str(), extra.averagedBeats, extra.detected);
     std::printf(
         "Na amplitude (FPfast on the average): mean error %.2f %%, largest %.2f %% over %d well-doses.\n",
         100.0 * na.sumRel / std::max(1, na.count), 100.0 * na.maxRel, na.count);
     std::printf("Well-doses without an average (no beat detected): %d.\n", notAveraged);
-    BigPlate();
+    if (big)
+        BigPlate();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -44,140 +45,267 @@ double Median(std::vector<double> values)
     return *mid;
 }
 
-struct Line
-{
-    double a = 0.0; // value at index 0
-    double b = 0.0; // per sample
-    double At(int i) const { return a + b * i; }
-};
-
-double Mean(const std::vector<double>& v, int from, int to)
-{
-    double sum = 0.0;
-    for (int i = from; i <= to; ++i)
-        sum += v[static_cast<size_t>(i)];
-    return sum / (to - from + 1);
-}
-
-// Least-squares line through y[from .. to].
-Line FitLine(const std::vector<double>& y, int from, int to)
-{
-    const double xm = 0.5 * (from + to);
-    const double ym = Mean(y, from, to);
-    double sxy = 0.0, sxx = 0.0;
-    for (int i = from; i <= to; ++i) {
-        const double dx = i - xm;
-        sxy += dx * (y[static_cast<size_t>(i)] - ym);
-        sxx += dx * dx;
-    }
-    Line line;
-    line.b = sxx > 0.0 ? sxy / sxx : 0.0;
-    line.a = ym - line.b * xm;
-    return line;
-}
-
-struct Anchor
-{
-    bool ok = false;
-    double x = 0.0;
-    double y = 0.0;
-};
-
-Anchor MeanAnchor(const std::vector<double>& s, int from, int to, int minLength)
-{
-    Anchor anchor;
-    if (to - from >= minLength) {
-        anchor.ok = true;
-        anchor.x = 0.5 * (from + to);
-        anchor.y = Mean(s, from, to);
-    }
-    return anchor;
-}
-
-Line Through(const Anchor& p, const Anchor& q)
-{
-    Line line;
-    line.b = (q.y - p.y) / (q.x - p.x);
-    line.a = p.y - line.b * p.x;
-    return line;
-}
-
-// Baseline under a peak, so that a slow drift does not tilt it. Anchors: the
-// means just before and just after the wave (where the wave and a leading lobe
-// have ended) and the stretch before the Na spike (pre). The line through the
-// two sides of the wave where both lie in the window; else through the pre
-// stretch and the right side (still spanning the wave); with the left side
-// only, the line fitted to a longer stretch of it, or through the pre stretch
-// and it, where the lever is long enough for the slope to be more than noise;
-// else a constant.
-Line OutsideBaseline(const std::vector<double>& s, int lo, int hi, int c, int hwLeft, int hwRight, int m,
-                     int preEnd, double median)
-{
-    const int leftEnd = c - (9 * hwLeft) / 2 - m;
-    const int leftBegin = std::max(lo, leftEnd - 2 * hwLeft - m);
-    const int rightBegin = c + 2 * hwRight + m;
-    const int rightEnd = std::min(hi, rightBegin + 2 * hwRight + m);
-    const Anchor left = MeanAnchor(s, leftBegin, leftEnd, m);
-    const Anchor right = MeanAnchor(s, rightBegin, rightEnd, m);
-    const Anchor pre = MeanAnchor(s, 0, preEnd, m);
-    if (left.ok && right.ok)
-        return Through(left, right);
-    if (right.ok)
-        return pre.ok ? Through(pre, right) : Line{right.y, 0.0};
-    if (left.ok) {
-        const int from = std::max(lo, leftEnd - 4 * hwLeft - 2 * m);
-        if (2 * (leftEnd - from) >= c - (from + leftEnd) / 2)
-            return FitLine(s, from, leftEnd);
-        if (pre.ok && 2.0 * (left.x - pre.x) >= c - left.x)
-            return Through(pre, left);
-        return Line{left.y, 0.0};
-    }
-    return Line{median, 0.0};
-}
-
 struct CCandidate
 {
     int index = -1;
     double height = 0.0; // smoothed value against the baseline, signed
 };
 
-// Least-squares parabola a0 + a1 x + a2 x^2 through y[c - h .. c + h] with x in
-// samples from c (symmetric, so the odd sums vanish).
-struct CParabola
+// A T wave as the fit sees it: a raised-cosine bump of full width at half
+// height 1 (smooth, symmetric, and nothing beyond twice that width, so the
+// stretch beyond the wave is baseline only), and its derivative.
+double Bump(double u)
 {
-    bool ok = false;
-    double vertex = 0.0; // samples from c
-    double value = 0.0;
-    double a2 = 0.0;
+    return std::abs(u) >= 1.0 ? 0.0 : 0.5 * (1.0 + std::cos(std::numbers::pi * u));
+}
+
+double BumpSlope(double u)
+{
+    return std::abs(u) >= 1.0 ? 0.0 : -0.5 * std::numbers::pi * std::sin(std::numbers::pi * u);
+}
+
+// Block means of v over [from, to], scaled for the fit: x in widths of the
+// wave from origin, y in heights of the wave. About 20 points per width,
+// whatever the sampling rate (the blocks are symmetric boxcars, so they shift
+// no extremum).
+struct CPoints
+{
+    std::vector<double> x;
+    std::vector<double> y;
 };
 
-CParabola FitParabola(const std::vector<double>& y, int c, int h)
+CPoints BlockMeans(const std::vector<double>& v, int from, int to, int origin, int q, double width,
+                   double height)
 {
-    CParabola p;
-    double s0 = 0.0, s2 = 0.0, s4 = 0.0, y0 = 0.0, y1 = 0.0, y2 = 0.0;
-    for (int k = -h; k <= h; ++k) {
-        const double x = k;
-        const double x2 = x * x;
-        const double yv = y[static_cast<size_t>(c + k)];
-        s0 += 1.0;
-        s2 += x2;
-        s4 += x2 * x2;
-        y0 += yv;
-        y1 += x * yv;
-        y2 += x2 * yv;
+    CPoints p;
+    const int blocks = (to - from + 1) / q;
+    const int first = from + (to - from + 1 - blocks * q) / 2;
+    p.x.reserve(static_cast<size_t>(blocks));
+    p.y.reserve(static_cast<size_t>(blocks));
+    for (int b = 0; b < blocks; ++b) {
+        const int i0 = first + b * q;
+        double sum = 0.0;
+        for (int i = i0; i < i0 + q; ++i)
+            sum += v[static_cast<size_t>(i)];
+        p.x.push_back((i0 + 0.5 * (q - 1) - origin) / width);
+        p.y.push_back(sum / q / height);
     }
-    const double det = s0 * s4 - s2 * s2;
-    if (s2 <= 0.0 || det <= 0.0)
-        return p;
-    const double a1 = y1 / s2;
-    p.a2 = (s0 * y2 - s2 * y0) / det;
-    const double a0 = (y0 - p.a2 * s2) / s0;
-    if (p.a2 == 0.0)
-        return p;
-    p.vertex = -a1 / (2.0 * p.a2);
-    p.value = a0 - a1 * a1 / (4.0 * p.a2);
-    p.ok = std::isfinite(p.vertex) && std::isfinite(p.value);
     return p;
+}
+
+// y = a + b x + A Bump((x - t) / w): the wave on a straight baseline.
+struct CBump
+{
+    double a = 0.0, b = 0.0, A = 1.0, t = 0.0, w = 1.0;
+
+    double At(double x) const { return a + b * x + A * Bump((x - t) / w); }
+};
+
+double Rss(const CPoints& p, const CBump& m)
+{
+    double rss = 0.0;
+    for (size_t j = 0; j < p.x.size(); ++j) {
+        const double e = p.y[j] - m.At(p.x[j]);
+        rss += e * e;
+    }
+    return rss;
+}
+
+// Solves m z = r (overwritten) by elimination with partial pivoting; false
+// when singular.
+template <int N> bool Solve(double (&m)[N][N], double (&r)[N], double (&z)[N])
+{
+    for (int c = 0; c < N; ++c) {
+        int piv = c;
+        for (int k = c + 1; k < N; ++k)
+            if (std::abs(m[k][c]) > std::abs(m[piv][c]))
+                piv = k;
+        if (!(std::abs(m[piv][c]) > 1e-300))
+            return false;
+        std::swap(m[c], m[piv]);
+        std::swap(r[c], r[piv]);
+        for (int k = c + 1; k < N; ++k) {
+            const double f = m[k][c] / m[c][c];
+            for (int l = c; l < N; ++l)
+                m[k][l] -= f * m[c][l];
+            r[k] -= f * r[c];
+        }
+    }
+    for (int c = N - 1; c >= 0; --c) {
+        double sum = r[c];
+        for (int l = c + 1; l < N; ++l)
+            sum -= m[c][l] * z[l];
+        z[c] = sum / m[c][c];
+        if (!std::isfinite(z[c]))
+            return false;
+    }
+    return true;
+}
+
+// Normal equations of the five parameters at m: J'J and J'(y - model).
+void Normal(const CPoints& p, const CBump& m, double (&jtj)[5][5], double (&jtr)[5])
+{
+    for (int k = 0; k < 5; ++k) {
+        jtr[k] = 0.0;
+        for (int l = 0; l < 5; ++l)
+            jtj[k][l] = 0.0;
+    }
+    for (size_t j = 0; j < p.x.size(); ++j) {
+        const double x = p.x[j];
+        const double u = (x - m.t) / m.w;
+        const double d = m.A * BumpSlope(u) / m.w;
+        const double jac[5] = {1.0, x, Bump(u), -d, -d * u};
+        const double e = p.y[j] - m.At(x);
+        for (int k = 0; k < 5; ++k) {
+            jtr[k] += jac[k] * e;
+            for (int l = k; l < 5; ++l)
+                jtj[k][l] += jac[k] * jac[l];
+        }
+    }
+    for (int k = 0; k < 5; ++k)
+        for (int l = 0; l < k; ++l)
+            jtj[k][l] = jtj[l][k];
+}
+
+// Least squares of the bump by Levenberg-Marquardt, started from m's t and w
+// (a, b and A are set for them first). False when no fit is found; sigmaT is
+// the standard error of t.
+bool FitBump(const CPoints& p, CBump& m, double& sigmaT)
+{
+    if (p.x.size() < 8)
+        return false;
+    {
+        double jtj[3][3] = {}, jtr[3] = {}, z[3] = {};
+        for (size_t j = 0; j < p.x.size(); ++j) {
+            const double jac[3] = {1.0, p.x[j], Bump((p.x[j] - m.t) / m.w)};
+            for (int k = 0; k < 3; ++k) {
+                jtr[k] += jac[k] * p.y[j];
+                for (int l = 0; l < 3; ++l)
+                    jtj[k][l] += jac[k] * jac[l];
+            }
+        }
+        if (!Solve(jtj, jtr, z))
+            return false;
+        m.a = z[0];
+        m.b = z[1];
+        m.A = z[2];
+    }
+    double rss = Rss(p, m);
+    double lambda = 1e-3;
+    double jtj[5][5], jtr[5];
+    for (int it = 0; it < 40; ++it) {
+        Normal(p, m, jtj, jtr);
+        bool improved = false;
+        double step = 0.0;
+        for (int tries = 0; tries < 12 && !improved; ++tries) {
+            double mm[5][5], r[5], z[5];
+            for (int k = 0; k < 5; ++k) {
+                r[k] = jtr[k];
+                for (int l = 0; l < 5; ++l)
+                    mm[k][l] = jtj[k][l] + (k == l ? lambda * jtj[k][k] : 0.0);
+            }
+            if (!Solve(mm, r, z))
+                return false;
+            CBump next = m;
+            next.a += z[0];
+            next.b += z[1];
+            next.A += z[2];
+            next.t += z[3];
+            next.w += z[4];
+            const double nextRss = next.w > 0.2 && next.w < 5.0 ? Rss(p, next) : HUGE_VAL;
+            if (nextRss <= rss) {
+                m = next;
+                rss = nextRss;
+                step = std::abs(z[3]) + std::abs(z[4]);
+                improved = true;
+                lambda = std::max(1e-7, lambda * 0.1);
+            } else {
+                lambda *= 10.0;
+            }
+        }
+        if (!improved || step < 1e-6)
+            break;
+    }
+    // The residual variance times the t diagonal of the inverse of J'J.
+    Normal(p, m, jtj, jtr);
+    double r[5] = {0.0, 0.0, 0.0, 1.0, 0.0}, z[5];
+    if (!Solve(jtj, r, z) || !(z[3] > 0.0))
+        return false;
+    sigmaT = std::sqrt(rss / static_cast<double>(p.x.size() - 5) * z[3]);
+    return std::isfinite(m.t) && std::isfinite(sigmaT);
+}
+
+// The extremum refined by the bump fit (sample index, fractional): top holds
+// the start (the smoothed peak) and is left alone when the fit does not hold.
+// sigma: the standard error of the fitted extremum, samples (maxSigma: the
+// most that is reported).
+bool FitTop(const std::vector<double>& v, int lo, int hi, int width, double height, double maxSigma,
+            double& top, double& sigma)
+{
+    const double w0 = width;
+    const int reach = (11 * width) / 10; // the wave and a tenth of its width either side
+    const int q = std::max(1, width / 20);
+    CBump m;
+    double tau = top; // samples
+    bool ok = false;
+    bool cut = false;
+    // First over a range symmetric about the extremum (refitted until it stays
+    // put), so that a wave of another shape than the bump is not pulled to one side.
+    for (int pass = 0; pass < 4; ++pass) {
+        const int mid = static_cast<int>(std::lround(tau));
+        const int r = std::min({reach, mid - lo, hi - mid});
+        cut = hi - mid < reach;
+        if (r < 4 * q || r < width / 4)
+            break;
+        const CPoints pts = BlockMeans(v, mid - r, mid + r, mid, q, w0, height);
+        m.t = (tau - mid) / w0;
+        double st = 0.0;
+        ok = FitBump(pts, m, st) && m.A > 0.0 && std::abs(m.t) * w0 <= r;
+        if (!ok)
+            break;
+        tau = mid + m.t * w0;
+        sigma = st * w0;
+        if (std::abs(tau - mid) < 0.5)
+            break;
+    }
+    // A wave cut off by the window's end leaves too little of its fall for a
+    // symmetric range: then the range runs to the end, so its rise, top and
+    // what there is of its fall place the extremum. Fitted twice: from just
+    // before the wave, and with a longer stretch of baseline before it, which
+    // holds the baseline's slope better; the longer one is taken when it is
+    // surer and agrees with the shorter within twice the shorter's standard
+    // error (at most maxSigma; it does not where something else lies before
+    // the wave, such as the leading lobe of a biphasic T wave).
+    if (cut) {
+        const int mid = static_cast<int>(std::lround(ok ? tau : top));
+        const double start = (ok ? tau : top) - mid;
+        const CBump from = ok ? m : CBump{};
+        auto fitFrom = [&](int first, CBump& fit, double& t, double& st) {
+            const CPoints pts = BlockMeans(v, first, hi, mid, q, w0, height);
+            fit.t = start / w0;
+            if (!FitBump(pts, fit, st) || !(fit.A > 0.0))
+                return false;
+            t = mid + fit.t * w0;
+            st *= w0;
+            return t >= first && t <= hi;
+        };
+        CBump shortFit = from, longFit = from;
+        double tShort = 0.0, sShort = 0.0, tLong = 0.0, sLong = 0.0;
+        ok = fitFrom(std::max(lo, mid - reach), shortFit, tShort, sShort);
+        if (ok) {
+            tau = tShort;
+            sigma = sShort;
+            if (fitFrom(std::max(lo, mid - 2 * width), longFit, tLong, sLong) && sLong < sShort &&
+                std::abs(tLong - tShort) <= 2.0 * std::min(sShort, maxSigma)) {
+                tau = tLong;
+                sigma = sLong;
+            }
+        }
+    }
+    ok = ok && std::abs(tau - top) <= 0.5 * w0;
+    if (ok)
+        top = tau;
+    return ok;
 }
 
 } // namespace
@@ -250,8 +378,6 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
     r.noise = sigma * std::sqrt(kernelSq);
 
     const std::vector<double> s = Boxcar(Boxcar(v, m), m);
-    // The stretch before the Na spike, clear of the spike by a smoothing width.
-    const int preEnd = static_cast<int>(std::clamp<int64_t>(t0 / dt, 0, n - 1)) - 2 * m;
     const double baseline = Median(std::vector<double>(s.begin() + lo, s.begin() + hi + 1));
 
     // Interior local extrema: one smoothing width away from the window's ends, so
@@ -268,10 +394,11 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
             best[1] = {i, h};
     }
 
-    // Of the candidates that pass, the one that stands out most.
+    // Of the candidates that pass, the one that stands out most is the T wave.
     const int64_t widthMin = m_settings.minWidth / dt;
     const int64_t widthMax = m_settings.maxWidth / dt;
-    CFPmaxFitResult accepted = r;
+    CCandidate chosen;
+    int chosenWidth = 0;
     double acceptedHeight = 0.0;
     double acceptedSnr = 0.0;
     for (const CCandidate& cand : best) {
@@ -283,9 +410,9 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
             std::abs(cand.height) <= acceptedHeight)
             continue;
         const double sign = cand.height > 0.0 ? 1.0 : -1.0;
-        // Full width at half height. The wave must fall to half its height on
-        // both sides inside the window: a peak cut off by the window's end (an
-        // averaging window too short for the wave) has no trustworthy extremum.
+        // Full width at half height. The wave must rise from below half its
+        // height inside the window; on the far side the window's end (an
+        // averaging window too short for the wave) may cut it off.
         const double half = 0.5 * std::abs(cand.height);
         int left = cand.index;
         while (left > lo && sign * (s[static_cast<size_t>(left)] - baseline) > half)
@@ -293,53 +420,55 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
         int right = cand.index;
         while (right < hi && sign * (s[static_cast<size_t>(right)] - baseline) > half)
             ++right;
-        if (sign * (s[static_cast<size_t>(left)] - baseline) > half ||
-            sign * (s[static_cast<size_t>(right)] - baseline) > half)
+        if (sign * (s[static_cast<size_t>(left)] - baseline) > half)
             continue;
         const int hwLeft = cand.index - left;
-        const int hwRight = right - cand.index;
+        int hwRight = right - cand.index;
+        if (sign * (s[static_cast<size_t>(right)] - baseline) > half) {
+            // The wave runs past the window's end: its top is placed only when
+            // a quarter of its width beyond the top lies inside and the wave
+            // clearly falls there (not a ripple of the noise on a rising wave
+            // whose top lies beyond the window).
+            if (2 * (hi - cand.index) < hwLeft)
+                continue;
+            double lowest = sign * (s[static_cast<size_t>(cand.index)] - baseline);
+            for (int i = cand.index; i <= hi; ++i)
+                lowest = std::min(lowest, sign * (s[static_cast<size_t>(i)] - baseline));
+            const double fall = std::abs(cand.height) - lowest;
+            if (fall < 0.1 * std::abs(cand.height) || fall < 3.0 * r.noise)
+                continue;
+            hwRight = hwLeft;
+        }
         const int width = hwLeft + hwRight;
         if (width < widthMin || width > widthMax)
             continue;
 
-        const int c = cand.index;
-        const Line line = OutsideBaseline(s, lo, hi, c, hwLeft, hwRight, m, preEnd, baseline);
-        // Matched filter: a triangle about as wide as the peak (the boxcar of its
-        // width applied twice), kept inside the window on both sides of the
-        // peak so that neither the Na spike nor the next beat leaks in.
-        const int reach = std::min({width, c - lo, hi - c});
-        int wm = std::max(1, reach);
-        if (wm % 2 == 0)
-            --wm;
-        const int from = std::max(lo, c - 2 * wm - width);
-        const int to = std::min(hi, c + 2 * wm + width);
-        std::vector<double> part(static_cast<size_t>(to - from + 1));
-        for (int i = from; i <= to; ++i)
-            part[static_cast<size_t>(i - from)] = v[static_cast<size_t>(i)] - line.At(i);
-        const std::vector<double> f = Boxcar(Boxcar(part, wm), wm);
-
-        // The filtered peak near the candidate, refined by a parabola through
-        // its top quarter.
-        const int span = std::max(2, width / 2);
-        int peak = c - from;
-        for (int i = std::max(0, c - from - span); i <= std::min(to - from, c - from + span); ++i)
-            if (sign * f[static_cast<size_t>(i)] > sign * f[static_cast<size_t>(peak)])
-                peak = i;
-        double vertex = 0.0;
-        const int hf = std::min({std::max(2, width / 8), peak, to - from - peak});
-        if (hf >= 2) {
-            const CParabola p = FitParabola(f, peak, hf);
-            if (p.ok && sign * p.a2 < 0.0 && std::abs(p.vertex) <= hf)
-                vertex = p.vertex;
-        }
-        accepted.extremum.found = true;
-        accepted.extremum.type = sign > 0.0 ? 1 : 2;
-        accepted.extremum.time = std::llround((from + peak + vertex) * static_cast<double>(dt)) - t0;
-        accepted.amplitude = cand.height;
-        accepted.width = static_cast<double>(static_cast<int64_t>(width) * dt);
+        chosen = cand;
+        chosenWidth = width;
         acceptedHeight = std::abs(cand.height);
         acceptedSnr = snr;
     }
-    accepted.snr = accepted.extremum.found ? acceptedSnr : r.snr;
-    return accepted;
+    r.snr = chosen.index >= 0 ? acceptedSnr : r.snr;
+    if (chosen.index < 0)
+        return r;
+
+    // The extremum: a bump on a straight baseline fitted to the signal (so
+    // drift under the wave does not tilt it), from the smoothed peak. One the
+    // fit cannot place to within maxSigma is not reported: no QT rather than
+    // one that may be far off (nor the smaller wave of the other sign, which
+    // may be the leading lobe of a biphasic T wave).
+    double top = chosen.index;
+    double sigmaTop = 0.0;
+    const double maxSigma = static_cast<double>(m_settings.maxSigma) / static_cast<double>(dt);
+    r.amplitude = chosen.height;
+    r.width = static_cast<double>(static_cast<int64_t>(chosenWidth) * dt);
+    if (!FitTop(v, lo, hi, chosenWidth, chosen.height, maxSigma, top, sigmaTop))
+        return r;
+    r.sigma = sigmaTop * static_cast<double>(dt);
+    if (sigmaTop > maxSigma)
+        return r;
+    r.extremum.found = true;
+    r.extremum.type = chosen.height > 0.0 ? 1 : 2;
+    r.extremum.time = std::llround(top * static_cast<double>(dt)) - t0;
+    return r;
 }

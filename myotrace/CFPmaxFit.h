@@ -18,9 +18,12 @@ public:
     double snr = 0.0;       // |amplitude| / noise; 0 when no candidate peak was seen
     double width = 0.0;     // full width at half height of the peak, time units
     int64_t searchEnd = 0;  // end of the window actually searched (before the next beat)
+    double sigma = 0.0;     // standard error of the extremum's time from the fit, time units
+                            // (also when too large for the extremum to be reported)
 };
 
-// T-wave search by smoothing and a matched filter, for averages with real noise.
+// T-wave search by smoothing and a fit of the wave's shape, for averages with
+// real noise.
 //
 // The average is smoothed with a boxcar of the given width applied twice (width
 // in time units, so the result does not depend on the sampling rate). The search
@@ -29,14 +32,22 @@ public:
 // extremum of each sign of the smoothed signal against its median (the
 // baseline) is a candidate; it is accepted only when it stands out of the noise
 // (estimated from the unsmoothed signal's second differences) by minSnr, is at
-// least minAmplitude high, falls to half its height on both sides inside the
-// window (a wave cut off by the end of the average has no trustworthy extremum)
+// least minAmplitude high, rises from below half its height inside the window
 // and is as broad as a T wave (full width at half height between minWidth and
-// maxWidth); of two accepted candidates the higher wins. Its time is the peak of
-// the signal, less the baseline drift under the wave (a line through the
-// signal on either side of the wave), filtered with a triangle as wide as the
-// wave (close to the matched filter, and symmetric, so a symmetric wave's
-// extremum is not shifted), refined by a parabola through the filtered peak.
+// maxWidth). A wave that the window's end cuts off after its top must show a
+// quarter of its width and a clear fall beyond the top.
+//
+// The extremum's time is then fitted: a symmetric bump (a raised cosine of free
+// height, width and time) on a straight baseline of free level and slope, by
+// least squares on block means of the unsmoothed average (about 20 per width).
+// The fit range holds the wave and a tenth of its width on either side and is
+// kept symmetric about the fitted extremum (refitted until it stays put), so a
+// wave of another symmetric shape is not pulled aside and baseline drift under
+// the wave does not tilt it; only a wave cut off by the window's end is fitted
+// over an asymmetric range. The fit's standard error of the time (from the
+// residuals) must not exceed maxSigma: an extremum that cannot be placed
+// surely is reported as none. Of two accepted candidates the higher is the T
+// wave (and is fitted).
 //
 // Stateless after construction; one object may be used from several threads.
 class MYOTRACE_API CFPmaxFit
@@ -52,6 +63,7 @@ public:
         int64_t minWidth = 20000;      // narrower bumps are smoothed noise
         int64_t maxWidth = 450000;     // broader humps are baseline wander
         int64_t nextBeatGuard = 40000; // kept clear before the next Na spike
+        int64_t maxSigma = 2000;       // extrema placed less surely (standard error) are not reported
     };
 
     CFPmaxFit() = default;

@@ -39,6 +39,9 @@ COpenedDocument CDocumentHandler::Open(const std::string& rawPath)
     document.Settings = settings->GetRecords();
     document.CompoundName = settings->GetXmlFileHeader()->CompoundName;
     document.RecordingDate = settings->GetXmlFileHeader()->RecordingDateString;
+    // The notebook section has no date of its own: the experiment's date is
+    // the recording date in the header of the same settings file.
+    std::get<CPropNotebook>(document.Settings).SetDate(settings->GetXmlFileHeader()->RecordingDate);
     return document;
 }
 

@@ -68,6 +68,10 @@ CFrDesigner::CFrDesigner(CFrReport& report, const std::string& path, QWidget* pa
     layout->addWidget(splitter, 1);
     layout->addWidget(m_Status);
 
+    for (const auto& child : m_Report.GetRoot().GetChildren())
+        if (child->GetKind() == CFrObject::Variable)
+            m_ProgramVariables.push_back(child->Clone());
+
     connect(m_Tree, &QTreeWidget::currentItemChanged, this, [this] { ShowProperties(); });
     connect(m_Properties, &QTableWidget::cellChanged, this, &CFrDesigner::OnPropertyEdited);
     Rebuild(nullptr);
@@ -91,6 +95,12 @@ bool CFrDesigner::OpenTemplate(const std::string& path)
 {
     try {
         m_Report.LoadFromFile(path);
+        m_Lent.clear();
+        for (const auto& variable : m_ProgramVariables)
+            if (!m_Report.GetVariable(variable->GetName())) {
+                m_Report.AddVariable(variable->Get("Category"), variable->GetName(), variable->Get("Value"));
+                m_Lent.push_back(variable->GetName());
+            }
         m_Path = path;
         Rebuild(nullptr);
         m_Status->setText(ToQString(path));
@@ -105,7 +115,12 @@ bool CFrDesigner::SaveTemplate(const std::string& path)
 {
     try {
         m_Report.GetRoot().Validate();
-        m_Report.SaveToFile(path);
+        // Without the program's variables the template did not bring.
+        const auto saved = m_Report.GetRoot().Clone();
+        for (const std::string& name : m_Lent)
+            if (const CFrObject* variable = saved->FindVariable(name))
+                saved->TakeChild(variable);
+        CFrTemplateFile::Save(*saved, path);
         m_Path = path;
         m_Status->setText(QStringLiteral("Saved ") + ToQString(path));
         return true;

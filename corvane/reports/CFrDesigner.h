@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 
-class CFrObject;
+#include "CFrObject.h"
+
 class CFrReport;
 class QLabel;
 class QTableWidget;
@@ -54,6 +57,11 @@ private:
 
     CFrReport& m_Report;
     std::string m_Path;
+    // The variables the program gave the report before the designer opened:
+    // every template opened gets those it lacks, so that its preview works,
+    // and they are not saved with it.
+    std::vector<std::unique_ptr<CFrObject>> m_ProgramVariables;
+    std::vector<std::string> m_Lent; // names of the variables lent to the open template
     QTreeWidget* m_Tree = nullptr;
     QTableWidget* m_Properties = nullptr;
     QLabel* m_Status = nullptr;

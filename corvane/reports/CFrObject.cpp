@@ -1,6 +1,7 @@
 #include "CFrObject.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,13 @@ const char* const kKindNames[] = {"Report",      "Page",           "TitleBand", 
                                   "Series",      "CrossTab",       "Variable"};
 
 } // namespace
+
+bool CFrObject::IsColor(const std::string& text)
+{
+    return text.size() == 7 && text[0] == '#' && std::all_of(text.begin() + 1, text.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c));
+           });
+}
 
 CFrObject::CFrObject(enKind kind, std::string name) : m_Kind(kind), m_Name(std::move(name)) {}
 
@@ -63,7 +71,8 @@ const std::vector<std::string>& CFrObject::PropertyNames(enKind kind)
         {DataBand, {"Name", "Left", "Top", "Width", "Height", "DataSet", "RowCount"}},
         {SummaryBand, {"Name", "Left", "Top", "Width", "Height"}},
         {PageFooterBand, {"Name", "Left", "Top", "Width", "Height"}},
-        {Memo, {"Name", "Left", "Top", "Width", "Height", "Text", "Align", "Bold", "FontSize", "Frame"}},
+        {Memo,
+         {"Name", "Left", "Top", "Width", "Height", "Text", "Align", "Bold", "FontSize", "Frame", "Color"}},
         {Chart, {"Name", "Left", "Top", "Width", "Height", "Title", "Legend", "View3D"}},
         {Axis, {"Name", "Which", "Auto", "Min", "Max", "Log", "Title", "Labels"}},
         {Series, {"Name", "DataSet", "XSource", "YSource", "ErrorSource", "Title", "Color"}},
@@ -271,6 +280,8 @@ void CFrObject::Validate() const
             throw CExcReport(Describe() + ": Align \"" + value + "\" is not Left, Center or Right");
         else if (key == "Which" && value != "X" && value != "Y")
             throw CExcReport(Describe() + ": Which \"" + value + "\" is not X or Y");
+        else if (key == "Color" && !IsColor(value))
+            throw CExcReport(Describe() + ": Color \"" + value + "\" is not of the form #RRGGBB");
     }
     if (m_Kind == Page && GetWidth() <= 2.0 * GetNumber("Margin", 10.0, 0.0, 100.0))
         throw CExcReport(Describe() + ": the margins leave no room");

@@ -44,6 +44,8 @@ public:
     static bool IsBand(enKind kind) { return kind >= TitleBand && kind <= PageFooterBand; }
     // Whether a parent of this kind may hold a child of that kind.
     static bool CanHold(enKind parent, enKind child);
+    // "#RRGGBB" (hexadecimal): the form of a Color property.
+    static bool IsColor(const std::string& text);
     // The properties an object of the kind may have (Name first).
     static const std::vector<std::string>& PropertyNames(enKind kind);
 

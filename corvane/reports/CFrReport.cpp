@@ -170,6 +170,7 @@ private:
     double m_Margin = 10.0;
     double m_Y = 0.0;
     double m_Bottom = 0.0;
+    bool m_PageOpen = false;
 };
 
 const std::vector<CFrReport::CLayout::Row>& CFrReport::CLayout::Rows(const CFrUserDataSet& set)
@@ -304,8 +305,11 @@ void CFrReport::CLayout::LayoutPage(const CFrObject& page)
 
 void CFrReport::CLayout::NewPage()
 {
-    if (!m_Pages.empty())
+    // The last page of the previous template page is finished already, with
+    // that page's footers.
+    if (m_PageOpen)
         FinishPage();
+    m_PageOpen = true;
     CFrPreparedPage page;
     page.Width = m_Page->GetWidth();
     page.Height = m_Page->GetHeight();
@@ -315,6 +319,7 @@ void CFrReport::CLayout::NewPage()
 
 void CFrReport::CLayout::FinishPage()
 {
+    m_PageOpen = false;
     // The page footers of the template page, at the bottom of every page.
     double y = m_Bottom;
     for (const auto& band : m_Page->GetChildren())
@@ -362,6 +367,7 @@ void CFrReport::CLayout::PlaceObjects(const CFrObject& band, double top, const C
             item.Bold = object.GetBool("Bold", false);
             item.FontSize = object.GetNumber("FontSize", 10.0, 4.0, 96.0);
             item.Frame = object.GetBool("Frame", false);
+            item.Color = object.Get("Color");
             page.Items.push_back(std::move(item));
         } else if (object.GetKind() == CFrObject::Chart) {
             page.Items.push_back(MakeChart(object, rect));
@@ -381,6 +387,7 @@ CFrPreparedItem CFrReport::CLayout::MakeChart(const CFrObject& chart, const QRec
         const CFrObject& series = *child;
         CFrPreparedItem::ChartSeries data;
         data.Title = series.Get("Title");
+        data.Color = series.Get("Color");
         std::string xSet, xField, ySet, yField, eSet, eField;
         if (!SplitFieldReference(series.Get("XSource"), xSet, xField))
             throw CExcReport(series.Describe() + ": XSource \"" + series.Get("XSource") +
@@ -593,6 +600,11 @@ int CFrReport::PrepareReport()
     return 0;
 }
 
+std::string CFrReport::DefaultSeriesColor(int index)
+{
+    return FromQString(SeriesColor(std::max(0, index)).name(QColor::HexRgb));
+}
+
 void CFrReport::PaintPage(int pageIndex, QPainter& painter, double dotsPerMm) const
 {
     if (pageIndex < 0 || pageIndex >= GetPreparedPageCount())
@@ -618,7 +630,7 @@ void CFrReport::PaintPage(int pageIndex, QPainter& painter, double dotsPerMm) co
             font.setPointSizeF(item.FontSize);
             font.setBold(item.Bold);
             painter.setFont(font);
-            painter.setPen(Qt::black);
+            painter.setPen(item.Color.empty() ? QColor(Qt::black) : QColor(ToQString(item.Color)));
             int flags = Qt::TextWordWrap | (item.Frame ? Qt::AlignVCenter : Qt::AlignTop);
             flags |= item.Align == "Center"  ? Qt::AlignHCenter
                      : item.Align == "Right" ? Qt::AlignRight
@@ -643,9 +655,11 @@ void CFrReport::PaintPage(int pageIndex, QPainter& painter, double dotsPerMm) co
             for (size_t s = 0; s < item.Series.size(); ++s) {
                 const auto& series = item.Series[s];
                 const int channel = plot.AddChannel(series.Title, series.WithErrors, true, series.WithErrors);
-                plot.SetChannelColor(channel, SeriesColor(static_cast<int>(s)));
+                const QColor color =
+                    series.Color.empty() ? SeriesColor(static_cast<int>(s)) : QColor(ToQString(series.Color));
+                plot.SetChannelColor(channel, color);
                 if (series.WithErrors)
-                    plot.SetChannelColor(plot.GetPartner(channel), SeriesColor(static_cast<int>(s)));
+                    plot.SetChannelColor(plot.GetPartner(channel), color);
                 for (size_t i = 0; i < series.X.size(); ++i)
                     if (series.WithErrors)
                         plot.AddPointWithError(channel, series.X[i], series.Y[i], series.Error[i]);
@@ -696,7 +710,11 @@ void CFrReport::PaintAll(QPagedPaintDevice& device, QPainter& painter, double do
 {
     for (int i = 0; i < GetPreparedPageCount(); ++i) {
         if (i > 0) {
-            device.setPageSize(QPageSize(QSizeF(m_Pages[i].Width, m_Pages[i].Height), QPageSize::Millimeter));
+            // A printer keeps the size it began with (it warns on a change);
+            // only a page of another size asks for one.
+            if (m_Pages[i].Width != m_Pages[i - 1].Width || m_Pages[i].Height != m_Pages[i - 1].Height)
+                device.setPageSize(
+                    QPageSize(QSizeF(m_Pages[i].Width, m_Pages[i].Height), QPageSize::Millimeter));
             device.newPage();
         }
         PaintPage(i, painter, dotsPerMm);
@@ -726,15 +744,24 @@ void CFrReport::Print() const
     if (QPrinterInfo::defaultPrinter().isNull())
         throw CExcReport("No printer is set up");
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    Print(printer);
+}
+
+void CFrReport::Print(QPrinter& printer) const
+{
+    if (m_Pages.empty())
+        throw CExcReport("The report is not prepared");
     printer.setFullPage(true);
     printer.setDocName(ToQString(m_Root->Get("Title", m_Root->GetName())));
     printer.setPageSize(QPageSize(QSizeF(m_Pages[0].Width, m_Pages[0].Height), QPageSize::Millimeter));
+    const std::string name =
+        FromQString(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());
     QPainter painter;
     if (!painter.begin(&printer))
-        throw CExcReport("The printer " + FromQString(printer.printerName()) + " cannot print");
+        throw CExcReport("The printer " + name + " cannot print");
     PaintAll(printer, painter, printer.resolution() / 25.4);
     if (!painter.end() || printer.printerState() == QPrinter::Error)
-        throw CExcReport("Printing on " + FromQString(printer.printerName()) + " failed");
+        throw CExcReport("Printing on " + name + " failed");
 }
 
 void CFrReport::ExportPdf(const std::string& path) const

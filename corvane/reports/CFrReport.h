@@ -11,6 +11,7 @@
 #include "CFrUserDataSet.h"
 
 class QPainter;
+class QPrinter;
 class QPagedPaintDevice;
 class QWidget;
 
@@ -22,6 +23,7 @@ struct CFrPreparedItem
     struct ChartSeries
     {
         std::string Title;
+        std::string Color; // "#RRGGBB", or empty for the palette's colour of its place
         std::vector<double> X, Y, Error;
         bool WithErrors = false;
     };
@@ -35,6 +37,7 @@ struct CFrPreparedItem
     double FontSize = 10.0;
     bool Frame = false;
     bool Shaded = false;
+    std::string Color; // of the text, "#RRGGBB"; empty for black
     // Chart: its settings (a copy of the template object) and its data.
     std::shared_ptr<const CFrObject> ChartObject;
     std::vector<ChartSeries> Series;
@@ -93,6 +96,9 @@ public:
     int GetPreparedPageCount() const { return static_cast<int>(m_Pages.size()); }
     const std::vector<CFrPreparedPage>& GetPreparedPages() const { return m_Pages; }
 
+    // The colour of a chart's index-th series without a Color of its own, "#RRGGBB".
+    static std::string DefaultSeriesColor(int index);
+
     // Paints a prepared page; the painter's units are device dots.
     void PaintPage(int page, QPainter& painter, double dotsPerMm) const;
     // Paints every prepared page onto a printer or PDF writer.
@@ -102,6 +108,8 @@ public:
     void ShowPreparedReport(QWidget* parent) const;
     // The system's default printer, without a dialog.
     void Print() const;
+    // That printer as it is set up (a printer or a file), without a dialog.
+    void Print(QPrinter& printer) const;
     // The PDF replaces an existing file only once it is complete.
     void ExportPdf(const std::string& path) const;
 

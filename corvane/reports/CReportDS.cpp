@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "CRateEndpoints.h"
+
 namespace {
 
 // Every bit set but the sign: the NaN the tables use for "no value".
@@ -109,6 +111,43 @@ bool CReportDSResponse::GetValue(const std::string& field, CFrValue& value)
         value = row.Dose;
     else if (field == "Response")
         value = std::isnan(row.Response) ? std::string() : Fixed2(row.Response);
+    return true;
+}
+
+CReportDSRateEndpoints::CReportDSRateEndpoints(const CResultsTask& task)
+    : m_Names{"Well", "Dose", "Beats", "RR", "RRSD", "RRCV", "Rate", "QT", "QTcF", "QTcB"}
+{
+    for (size_t i = 0; i < m_Names.size(); ++i)
+        m_Fields += (i ? "\n" : "") + m_Names[i];
+    auto number = [](bool exists, double value) { return exists ? Fixed2(value) : std::string(); };
+    for (const CResultsRecording& recording : task.Recordings) {
+        const std::string dose = DoseToString(recording.Dose);
+        for (const auto& [id, well] : recording.Wells) {
+            const bool hasQT = well.ResultsExist(ResponseQTInterval, 0);
+            const double qt = hasQT ? well.GetResults(ResponseQTInterval, 0) : 0.0;
+            const CRateEndpoints rate = CRateEndpoints::Compute(well.FPfastDetectionTimes, qt);
+            const bool period = rate.intervals > 0 && rate.meanPeriodUs > 0.0;
+            const bool spread = period && rate.intervals > 1;
+            m_Rows.push_back({well.WellLabel, dose, std::to_string(well.FPfastDetectionTimes.size()),
+                              number(period, rate.meanPeriodUs / 1000.0),
+                              number(spread, rate.sdPeriodUs / 1000.0), number(spread, rate.cvPercent),
+                              number(period, rate.rateBpm), number(rate.qtUs > 0.0, rate.qtUs / 1000.0),
+                              number(rate.hasQT, rate.qtcFridericiaUs / 1000.0),
+                              number(rate.hasQT, rate.qtcBazettUs / 1000.0)});
+        }
+    }
+    m_RowCount = static_cast<int32_t>(m_Rows.size());
+}
+
+bool CReportDSRateEndpoints::GetValue(const std::string& field, CFrValue& value)
+{
+    if (m_Row < 0 || m_Row >= m_RowCount)
+        return true;
+    for (size_t i = 0; i < m_Names.size(); ++i)
+        if (m_Names[i] == field) {
+            value = m_Rows[m_Row][i];
+            break;
+        }
     return true;
 }
 

@@ -84,6 +84,28 @@ private:
     std::vector<Row> m_Rows;
 };
 
+// The beat-rate endpoints per well and dose: per recording of the task, in
+// order, one row per well (in well-ID order) with the number of detected
+// beats, the mean beat period (RR) with the SD and CV of the beat intervals,
+// the beat rate, and the QT with its corrections to a period of 1 s by
+// Fridericia (QT / RR^(1/3)) and Bazett (QT / RR^(1/2)), RR in seconds.
+// Fields Well, Dose (texts), Beats (a whole number), RR, RRSD (ms), RRCV (%),
+// Rate (beats per minute), QT, QTcF, QTcB (ms); numbers as "%.2f" texts,
+// empty where there is no value (no beat interval, one interval for the SD,
+// no QT).
+class CReportDSRateEndpoints : public CReportDS
+{
+public:
+    static constexpr const char* kName = "Rate Endpoints";
+
+    explicit CReportDSRateEndpoints(const CResultsTask& task);
+    bool GetValue(const std::string& field, CFrValue& value) override;
+
+private:
+    std::vector<std::string> m_Names;
+    std::vector<std::vector<std::string>> m_Rows; // texts in the order of m_Names
+};
+
 // The averaged traces of one well: field Time (ms) and one field per added
 // recording, named by its dose text, in µV.
 class CReportDSWellTraces : public CReportDS

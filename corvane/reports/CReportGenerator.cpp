@@ -1,5 +1,6 @@
 #include "CReportGenerator.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "CCorvaneControl.h"
@@ -108,6 +109,7 @@ CReportGenerator::Bundle CReportGenerator::MakeBundle(const std::string& name,
 void CReportGenerator::BuildResponseDataSets()
 {
     m_Responses.clear();
+    m_RateEndpoints = Bundle();
     const CResultsTask* task = m_Results ? m_Results->GetTaskResults(m_Task) : nullptr;
     const CResultsTask empty;
     const CResultsTask& source = task ? *task : empty;
@@ -120,6 +122,8 @@ void CReportGenerator::BuildResponseDataSets()
             MakeBundle("CT Norm " + t, std::make_unique<CReportDSResponse>(source, type, true)));
         bundles.push_back(MakeBundle("PL NormMean " + t, std::make_unique<CReportDSCompound>(source, type)));
     }
+    m_RateEndpoints =
+        MakeBundle(CReportDSRateEndpoints::kName, std::make_unique<CReportDSRateEndpoints>(source));
 }
 
 void CReportGenerator::BuildTraceDataSets()
@@ -136,6 +140,7 @@ void CReportGenerator::BuildTraceDataSets()
             auto found = tables.find(well->WellLabel);
             if (found == tables.end()) {
                 Bundle bundle;
+                bundle.WellID = id;
                 auto table =
                     std::make_unique<CReportDSWellTraces>(static_cast<int32_t>(well->GetAveSamples()));
                 found = tables.emplace(well->WellLabel, table.get()).first;
@@ -145,18 +150,39 @@ void CReportGenerator::BuildTraceDataSets()
             found->second->AddRecording(*well);
         }
     // The component's data sets once every recording is in the field list.
-    for (auto& [label, bundle] : m_Traces)
+    for (auto& [label, bundle] : m_Traces) {
+        const int id = bundle.WellID;
         bundle = MakeBundle(label, std::move(bundle.Table));
+        bundle.WellID = id;
+    }
+}
+
+std::vector<std::pair<const std::string*, const CReportGenerator::Bundle*>>
+CReportGenerator::TracesInPlateOrder() const
+{
+    std::vector<std::pair<const std::string*, const Bundle*>> order;
+    for (const auto& [label, bundle] : m_Traces)
+        order.emplace_back(&label, &bundle);
+    // Well IDs run row by row over the plate: A1, A2 ... A12, B1; the label
+    // order would put A10 before A2.
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.second->WellID < b.second->WellID; });
+    return order;
 }
 
 void CReportGenerator::SetSheetVariables(CFrReport& report)
 {
     const CPropNotebook& notebook = Record<CPropNotebook>(m_Control);
     const CPropRecordPlate& plate = Record<CPropRecordPlate>(m_Control);
+    // A settings file without a recording date gives no date rather than the
+    // origin of the file time (1601).
+    const std::string date = notebook.GetDate() != 0
+                                 ? FormatFileTime(notebook.GetDate())
+                                 : Record<CPropAnalyzerControl>(m_Control).m_RecordingDate;
     const std::string values[] = {
         "Compound: " + plate.GetCompoundLabel(m_Results ? m_Results->GetCompoundID() : 0) + "\r\n",
         "Experiment: " + notebook.GetExperimentID() + "\r\n",
-        "Date: " + FormatFileTime(notebook.GetDate()) + "\r\n",
+        "Date: " + date + "\r\n",
         "Study Designator: " + notebook.GetStudyDesignator() + "\r\n",
         "Species: " + notebook.GetSpecies() + "\r\n",
         "Age: " + notebook.GetAge() + "\r\n",
@@ -193,8 +219,20 @@ void CReportGenerator::AddTracePages(CFrReport& report)
     heading->SetBool("Bold", true);
     heading->SetNumber("FontSize", 18);
 
+    // Every dose keeps its colour in every chart: its place among the task's
+    // recordings, as the key at the foot of each trace page shows it.
+    std::vector<std::string> doses;
+    for (int r = 0; m_Results && r < m_Results->GetRecordingCount(m_Task); ++r) {
+        const std::string dose = DoseToString(m_Results->GetRecording(m_Task, r)->Dose);
+        if (std::find(doses.begin(), doses.end(), dose) == doses.end())
+            doses.push_back(dose);
+    }
+    AddDoseKey(report, page, doses);
+
     int k = 0;
-    for (auto& [well, bundle] : m_Traces) {
+    for (const auto& [label, trace] : TracesInPlateOrder()) {
+        const std::string& well = *label;
+        const Bundle& bundle = *trace;
         CFrObject* band = make(CFrObject::DataBand, "DB" + well, page);
         band->SetNumber("Top", k * 220 * kUnit);
         band->SetNumber("Left", 0);
@@ -239,10 +277,48 @@ void CReportGenerator::AddTracePages(CFrReport& report)
                 series->Set("XSource", well + ".\"Time\"");
                 series->Set("YSource", well + ".\"" + fields[f] + "\"");
                 series->Set("Title", fields[f]);
+                const auto dose = std::find(doses.begin(), doses.end(), fields[f]);
+                if (dose != doses.end())
+                    series->Set("Color",
+                                CFrReport::DefaultSeriesColor(static_cast<int>(dose - doses.begin())));
             }
         }
         ++k;
     }
+}
+
+// The colour of every dose, and the page number, at the foot of every trace
+// page: "Doses:" and a short line in the dose's colour before each dose text.
+void CReportGenerator::AddDoseKey(CFrReport& report, CFrObject* page, const std::vector<std::string>& doses)
+{
+    constexpr double kTitleWidth = 16.0, kEntryWidth = 22.0, kPageNumberWidth = 40.0, kRowHeight = 5.0;
+    CFrObject* band = report.CreateObject(CFrObject::PageFooterBand, "TracesPageKey", page);
+    m_Objects.push_back(band);
+    const double width = band->GetWidth();
+    const int perRow = std::max(1, static_cast<int>((width - kTitleWidth - kPageNumberWidth) / kEntryWidth));
+    const int rows = std::max(1, (static_cast<int>(doses.size()) + perRow - 1) / perRow);
+    band->SetNumber("Height", 2.0 + rows * kRowHeight);
+    auto memo = [&](const std::string& name, double left, double top, double w, const std::string& text) {
+        CFrObject* object = report.CreateObject(CFrObject::Memo, name, band);
+        m_Objects.push_back(object);
+        object->SetNumber("Left", left);
+        object->SetNumber("Top", top);
+        object->SetNumber("Width", w);
+        object->SetNumber("Height", kRowHeight);
+        object->Set("Text", text);
+        object->SetNumber("FontSize", 8);
+        return object;
+    };
+    memo("TracesKeyTitle", 0, 2.0, kTitleWidth, "Doses:")->SetBool("Bold", true);
+    for (size_t i = 0; i < doses.size(); ++i) {
+        const int row = static_cast<int>(i) / perRow, column = static_cast<int>(i) % perRow;
+        CFrObject* entry = memo("TracesKey" + std::to_string(i + 1), kTitleWidth + column * kEntryWidth,
+                                2.0 + row * kRowHeight, kEntryWidth, "\x97\x97 " + doses[i]);
+        entry->SetBool("Bold", true);
+        entry->Set("Color", CFrReport::DefaultSeriesColor(static_cast<int>(i)));
+    }
+    memo("TracesPageNumber", width - kPageNumberWidth, 2.0, kPageNumberWidth, "Page [Page#] of [TotalPages#]")
+        ->Set("Align", "Right");
 }
 
 void CReportGenerator::ReleaseTracePages(CFrReport& report)
@@ -266,6 +342,7 @@ void CReportGenerator::Run()
         for (enResponseType type : GetResponseTypes())
             for (const Bundle& bundle : m_Responses[type])
                 report.SelectDataSet(bundle.DataSet.get());
+        report.SelectDataSet(m_RateEndpoints.DataSet.get());
         SetSheetVariables(report);
         if (settings.GetAppendOverlayPlots()) {
             BuildTraceDataSets();
@@ -276,8 +353,12 @@ void CReportGenerator::Run()
         if (report.PrepareReport() == 0) {
             if (settings.GetEnablePreview())
                 report.ShowPreparedReport(nullptr);
-            if (settings.GetEnablePrint())
-                report.Print();
+            if (settings.GetEnablePrint()) {
+                if (m_Printer)
+                    report.Print(*m_Printer);
+                else
+                    report.Print();
+            }
             if (settings.GetEnableExportPDF())
                 report.ExportPdf(GetPdfPath());
         }
@@ -291,10 +372,12 @@ void CReportGenerator::Run()
             m_UI.ShowMessage("Report Genarator Error while adding variables.\n" + e.GetDescription());
         }
         m_Responses.clear();
+        m_RateEndpoints = Bundle();
     } catch (const CExcReport& e) {
         m_Objects.clear();
         m_Traces.clear();
         m_Responses.clear();
+        m_RateEndpoints = Bundle();
         m_UI.ShowMessage("Report Error!\n" + e.GetDescription());
     }
 }
@@ -315,6 +398,7 @@ void CReportGenerator::RunDesigner(QWidget* parent)
         for (enResponseType type : GetResponseTypes())
             for (const Bundle& bundle : m_Responses[type])
                 report->SelectDataSet(bundle.DataSet.get());
+        report->SelectDataSet(m_RateEndpoints.DataSet.get());
         for (const auto& [label, bundle] : m_Traces)
             report->SelectDataSet(bundle.DataSet.get());
         CFrDesigner designer(*report, Record<CPropReport>(m_Control).GetReportTemplateFile(), parent);
@@ -324,4 +408,5 @@ void CReportGenerator::RunDesigner(QWidget* parent)
     }
     m_Traces.clear();
     m_Responses.clear();
+    m_RateEndpoints = Bundle();
 }

@@ -12,6 +12,7 @@
 
 class CCorvaneControl;
 class CUserInterface;
+class QPrinter;
 class QWidget;
 
 // Runs a report sheet for one command: the template of the controller's
@@ -33,6 +34,9 @@ public:
     // results null: the generator builds and owns the sample results.
     void SetTask(enTask task, const CResults* results);
     void Run();
+    // The printer Run prints on instead of the system's default one (a file
+    // printer for runs without a print system); not owned, null for the default.
+    void SetPrinter(QPrinter* printer) { m_Printer = printer; }
     void RunDesigner(QWidget* parent = nullptr);
 
     // The path Run writes the PDF to.
@@ -48,6 +52,7 @@ private:
         std::unique_ptr<CReportDS> Table;
         std::unique_ptr<CReportEvt> Sink;
         std::unique_ptr<CFrUserDataSet> DataSet;
+        int WellID = 0; // the first seen: the trace pages follow the plate
     };
 
     static Bundle MakeBundle(const std::string& name, std::unique_ptr<CReportDS> table);
@@ -55,6 +60,9 @@ private:
     void BuildTraceDataSets();
     void SetSheetVariables(CFrReport& report);
     void AddTracePages(CFrReport& report);
+    void AddDoseKey(CFrReport& report, CFrObject* page, const std::vector<std::string>& doses);
+    // The trace bundles in the order of the plate (well ID, row by row).
+    std::vector<std::pair<const std::string*, const Bundle*>> TracesInPlateOrder() const;
     void ReleaseTracePages(CFrReport& report);
 
     CCorvaneControl& m_Control;
@@ -63,7 +71,9 @@ private:
     const CResults* m_Results = nullptr;
     std::unique_ptr<CResults> m_OwnResults;
     enTask m_Task = TaskSeries;
+    QPrinter* m_Printer = nullptr;
     std::vector<CFrObject*> m_Objects;                         // created for the trace pages
     std::map<std::string, Bundle> m_Traces;                    // by well label
     std::map<enResponseType, std::vector<Bundle>> m_Responses; // CT Raw, CT Norm, PL NormMean
+    Bundle m_RateEndpoints;                                    // per well and dose
 };

@@ -5,14 +5,13 @@
 #include <utility>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPicture>
 #include <QSaveFile>
 #include <QSvgGenerator>
-#include <QSvgRenderer>
 #include <qcustomplot.h>
 
 #include "QtText.h"
@@ -497,6 +496,30 @@ void CIOCompPlot::ShowLegend(bool show)
 {
     if (!m_Plot)
         return;
+    // The legend stands in a column of its own right of the data area, at its
+    // top, where it hides no curve; hidden, it gives that room back.
+    QCPLayoutInset* inset = m_Plot->axisRect()->insetLayout();
+    QCPLayoutGrid* layout = m_Plot->plotLayout();
+    auto* column = layout->columnCount() > 1 ? qobject_cast<QCPLayoutGrid*>(layout->element(0, 1)) : nullptr;
+    if (show && !column) {
+        if (inset->take(m_Plot->legend)) {
+            column = new QCPLayoutGrid;
+            layout->addElement(0, 1, column);
+            layout->setColumnStretchFactor(1, 0.001);
+            column->setMargins(QMargins(8, 0, 8, 0));
+            column->addElement(0, 0, m_Plot->legend);
+            column->addElement(1, 0, new QCPLayoutElement(m_Plot)); // the room below it
+            column->setRowStretchFactor(0, 0.001);
+            // Level with the top of the data area.
+            column->setMinimumMargins(QMargins(0, m_Plot->axisRect()->margins().top(), 0, 0));
+        }
+    } else if (!show && column) {
+        if (column->take(m_Plot->legend)) {
+            layout->remove(column);
+            layout->simplify();
+            inset->addElement(m_Plot->legend, Qt::AlignRight | Qt::AlignTop);
+        }
+    }
     m_Plot->legend->setVisible(show);
     Changed();
 }
@@ -511,6 +534,11 @@ int CIOCompPlot::AddTextAnnotation()
     text->position->setCoords(0.0, 0.0);
     text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextAlignment(Qt::AlignLeft);
+    // Above the curves: a trace must not cut through "100nM".
+    if (!m_Plot->layer(QStringLiteral("texts")))
+        m_Plot->addLayer(QStringLiteral("texts"), m_Plot->layer(QStringLiteral("main")),
+                         QCustomPlot::limAbove);
+    text->setLayer(QStringLiteral("texts"));
     m_Annotations.push_back({text, AnnotationText, false});
     return GetAnnotationCount() - 1;
 }
@@ -939,30 +967,28 @@ QImage CIOCompPlot::Render() const
     return image;
 }
 
-// Through SVG: the plot's own layout at its size, replayed as vectors (text
-// stays text) at any scale; a picture recorded at screen resolution would
-// scale its fonts once more on a 600 dpi page.
+// Recorded as drawing commands and replayed scaled into the target: vectors,
+// and text stays text (searchable, copyable) on a PDF or a printer page.
 void CIOCompPlot::RenderTo(QPainter& painter, const QRectF& target) const
 {
     const QSize size = PictureSize();
-    if (size.isEmpty() || target.isEmpty())
+    if (size.isEmpty() || target.isEmpty() || !painter.device())
         return;
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    QPicture picture;
     {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setResolution(96);
-        RenderSvg(svg, size);
+        QCPPainter recorder(&picture);
+        recorder.fillRect(QRect(QPoint(0, 0), size), m_Background);
+        m_Plot->toPainter(&recorder, size.width(), size.height());
     }
-    QSvgRenderer renderer(buffer.data());
-    // The SVG itself does not clip: data beyond a fixed axis range would run
-    // over the page.
+    // A picture plays back scaled from its own resolution to the device's;
+    // the plot's layout is to fill the target whatever the device.
+    const double dpiX = static_cast<double>(picture.logicalDpiX()) / painter.device()->logicalDpiX();
+    const double dpiY = static_cast<double>(picture.logicalDpiY()) / painter.device()->logicalDpiY();
     painter.save();
     painter.setClipRect(target, Qt::IntersectClip);
-    renderer.render(&painter, target);
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / size.width() * dpiX, target.height() / size.height() * dpiY);
+    painter.drawPicture(0, 0, picture);
     painter.restore();
 }
 

@@ -301,7 +301,12 @@ void CViewIOCRaw::OnSelectionOne()
     if (length <= 0)
         return;
     CPropUIRaw settings = GetSettings();
-    settings.SetXRange(settings.m_XStart, settings.m_XStart + length);
+    // A longer window near the end starts earlier, so that it stays inside the
+    // recording where the scroll bar can show it.
+    const int64_t latest = std::max(settings.m_RecordingFirst, settings.m_RecordingLast - length);
+    const int64_t start = std::max(settings.m_RecordingFirst, std::min(settings.m_XStart, latest));
+    settings.SetXRange(start, start + length);
+    settings.m_WindowPosition = start;
     ShowScrollGroup(settings);
     SetXRangeAll(settings.GetDisplayedXMin(), settings.GetDisplayedXSpan());
     Put(settings);

@@ -34,7 +34,7 @@ struct CAveraged
 };
 
 std::vector<CAveraged> Generate(enSynthTWave tWave, double widthFactor, int64_t rateHz, double noiseUv,
-                                uint64_t seed)
+                                uint64_t seed, int64_t window = kWindow, int wells = 3)
 {
     CSynthSettings s;
     s.seed = seed;
@@ -44,10 +44,13 @@ std::vector<CAveraged> Generate(enSynthTWave tWave, double widthFactor, int64_t 
     s.tWave = tWave;
     s.noiseRmsV = noiseUv * 1e-6;
     s.tWidthFactor = widthFactor;
-    const CSynthPlate plate(s, {{1, "A1"}, {2, "A2"}, {3, "A3"}});
+    std::vector<CSynthWellPlan> plan;
+    for (int w = 1; w <= wells; ++w)
+        plan.push_back({w, "A" + std::to_string(w)});
+    const CSynthPlate plate(s, plan);
     const int64_t n = s.SampleCount();
     const int64_t pre = kPre / s.tickUs;
-    const int64_t len = kWindow / s.tickUs;
+    const int64_t len = window / s.tickUs;
     std::vector<CAveraged> out;
     std::vector<double> volts(static_cast<size_t>(n));
     for (size_t w = 0; w < plate.WellCount(); ++w) {
@@ -83,7 +86,9 @@ struct CCondition
     double widthFactor;
     int64_t rateHz;
     double noiseUv;
-    double maxErrorMs; // bound on |QT - truth| for every well-dose
+    int64_t window;    // length of the average
+    int minFoundPct;   // of the T waves that lie in the window with their fall to half height
+    double maxErrorMs; // bound on |QT - truth| of every QT reported
 };
 
 void PrintTo(const CCondition& c, std::ostream* os)
@@ -95,39 +100,73 @@ class FPmaxFitGenerated : public ::testing::TestWithParam<CCondition>
 {
 };
 
+// Per well and dose the truth says what to expect: a QT where the T wave lies
+// in the search window with its fall to half height, none where its extremum
+// lies beyond the window's end (or there is no T wave), and where the window's
+// end cuts the wave off after its extremum either none or one within the bound.
 TEST_P(FPmaxFitGenerated, FindsTheTWaveWithinTheBound)
 {
     const CCondition& c = GetParam();
     const CFPmaxFit fit;
-    int cases = 0;
-    for (uint64_t seed : {11u, 12u}) {
-        for (const CAveraged& a : Generate(c.tWave, c.widthFactor, c.rateHz, c.noiseUv, seed)) {
-            ++cases;
+    const int64_t end = c.window - kPre;
+    int expected = 0, found = 0;
+    for (uint64_t seed : {11u, 12u, 13u}) {
+        for (const CAveraged& a : Generate(c.tWave, c.widthFactor, c.rateHz, c.noiseUv, seed, c.window)) {
             const CFPmaxFitResult r =
-                fit.Measure(a.average, a.tick, kPre, 50000, kEnd, CFPmaxFit::NextBeat(a.truth.beatTimesUs));
-            const std::string where =
-                "seed " + std::to_string(seed) + ", FPD " + std::to_string(a.truth.fpdUs);
-            ASSERT_TRUE(r.extremum.found) << where << ", SNR " << r.snr;
+                fit.Measure(a.average, a.tick, kPre, 50000, end, CFPmaxFit::NextBeat(a.truth.beatTimesUs));
+            const std::string where = "seed " + std::to_string(seed) + ", FPD " +
+                                      std::to_string(a.truth.fpdUs) + ", T wave " +
+                                      std::to_string(a.truth.tWaveExtremumV * 1e6) + " uV, " +
+                                      std::to_string(a.truth.tHalfWidthUs) + " us wide";
+            const bool none = a.truth.tWaveExtremumV == 0.0 || a.truth.fpdUs > end;
+            if (none) {
+                EXPECT_FALSE(r.extremum.found) << where << ": QT " << r.extremum.time << ", SNR " << r.snr;
+                continue;
+            }
+            const bool whole = a.truth.fpdUs + a.truth.tHalfWidthUs / 2 <= end;
+            expected += whole ? 1 : 0;
+            if (!r.extremum.found)
+                continue;
+            found += whole ? 1 : 0;
             EXPECT_EQ(r.extremum.type, a.truth.tWaveExtremumV < 0.0 ? 2 : 1) << where;
             EXPECT_LE(std::abs(static_cast<double>(r.extremum.time - a.truth.fpdUs)), c.maxErrorMs * 1000.0)
-                << where << ", found " << r.extremum.time;
+                << where << ", found " << r.extremum.time << " +- " << r.sigma;
             EXPECT_GT(r.snr, fit.Settings().minSnr) << where;
+            EXPECT_LE(r.sigma, static_cast<double>(fit.Settings().maxSigma)) << where;
             EXPECT_EQ(r.amplitude > 0.0, a.truth.tWaveExtremumV > 0.0) << where;
         }
     }
-    EXPECT_EQ(cases, 12);
+    EXPECT_GE(100 * found, c.minFoundPct * expected) << found << " of " << expected << " found";
+    if (c.tWave != enSynthTWave::None) {
+        EXPECT_GT(expected, 0);
+    }
 }
 
+// Bounds: 2 ms where the average holds the wave whole and the noise leaves
+// enough of it; wider where 20 uV of noise on 4-5 beats of a small T wave
+// limits any method (about 1-1.5 ms standard error) or where the window cuts
+// broad waves off.
 INSTANTIATE_TEST_SUITE_P(
     Conditions, FPmaxFitGenerated,
-    ::testing::Values(CCondition{"positive_10kHz_0uV", enSynthTWave::Positive, 1.0, 10000, 0.0, 2.0},
-                      CCondition{"positive_10kHz_5uV", enSynthTWave::Positive, 1.0, 10000, 5.0, 2.0},
-                      CCondition{"positive_20kHz_10uV", enSynthTWave::Positive, 1.0, 20000, 10.0, 2.0},
-                      CCondition{"negative_10kHz_5uV", enSynthTWave::Negative, 1.0, 10000, 5.0, 2.0},
-                      CCondition{"negative_20kHz_20uV", enSynthTWave::Negative, 1.0, 20000, 20.0, 3.0},
-                      CCondition{"biphasic_10kHz_5uV", enSynthTWave::Biphasic, 1.0, 10000, 5.0, 2.0},
-                      CCondition{"broad_10kHz_5uV", enSynthTWave::Positive, 2.0, 10000, 5.0, 5.0},
-                      CCondition{"positive_10kHz_20uV", enSynthTWave::Positive, 1.0, 10000, 20.0, 4.0}),
+    ::testing::Values(
+        CCondition{"positive_10kHz_0uV", enSynthTWave::Positive, 1.0, 10000, 0.0, kWindow, 100, 0.1},
+        CCondition{"positive_10kHz_5uV", enSynthTWave::Positive, 1.0, 10000, 5.0, kWindow, 100, 2.0},
+        CCondition{"positive_10kHz_20uV", enSynthTWave::Positive, 1.0, 10000, 20.0, kWindow, 90, 4.0},
+        CCondition{"positive_20kHz_2uV", enSynthTWave::Positive, 1.0, 20000, 2.0, kWindow, 100, 2.0},
+        CCondition{"positive_20kHz_10uV", enSynthTWave::Positive, 1.0, 20000, 10.0, kWindow, 100, 2.0},
+        CCondition{"negative_10kHz_10uV", enSynthTWave::Negative, 1.0, 10000, 10.0, kWindow, 100, 2.0},
+        CCondition{"negative_20kHz_0uV", enSynthTWave::Negative, 1.0, 20000, 0.0, kWindow, 100, 0.1},
+        CCondition{"negative_20kHz_20uV", enSynthTWave::Negative, 1.0, 20000, 20.0, kWindow, 90, 4.0},
+        CCondition{"broad_10kHz_0uV", enSynthTWave::Positive, 2.0, 10000, 0.0, kWindow, 100, 1.0},
+        CCondition{"broad_10kHz_5uV", enSynthTWave::Positive, 2.0, 10000, 5.0, kWindow, 90, 2.0},
+        CCondition{"broad_20kHz_20uV", enSynthTWave::Positive, 2.0, 20000, 20.0, kWindow, 80, 4.0},
+        CCondition{"broad_10kHz_10uV_1200ms", enSynthTWave::Positive, 2.0, 10000, 10.0, 1200000, 100, 2.0},
+        CCondition{"biphasic_10kHz_5uV", enSynthTWave::Biphasic, 1.0, 10000, 5.0, kWindow, 100, 2.0},
+        CCondition{"positive_10kHz_5uV_600ms", enSynthTWave::Positive, 1.0, 10000, 5.0, 600000, 100, 2.0},
+        CCondition{"negative_20kHz_10uV_600ms", enSynthTWave::Negative, 1.0, 20000, 10.0, 600000, 100, 2.0},
+        CCondition{"broad_10kHz_2uV_600ms", enSynthTWave::Positive, 2.0, 10000, 2.0, 600000, 100, 2.0},
+        CCondition{"flat_10kHz_20uV", enSynthTWave::None, 1.0, 10000, 20.0, kWindow, 0, 0.0},
+        CCondition{"flat_20kHz_0uV_600ms", enSynthTWave::None, 1.0, 20000, 0.0, 600000, 0, 0.0}),
     [](const ::testing::TestParamInfo<CCondition>& info) { return std::string(info.param.name); });
 
 // Without a T wave nothing is reported, whatever the noise and rate.
@@ -146,6 +185,28 @@ TEST(FPmaxFit, FlatTracesReportNoQT)
             }
         }
     }
+}
+
+// Wells beating faster than the averaging window: the average holds the next
+// beat, whose Na spike and T wave must not be taken for this beat's T wave.
+TEST(FPmaxFit, BeatIntervalShorterThanTheWindow)
+{
+    const CFPmaxFit fit;
+    int fast = 0;
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        for (const CAveraged& a : Generate(enSynthTWave::Positive, 1.0, 10000, 5.0, seed, kWindow, 8)) {
+            const int64_t next = CFPmaxFit::NextBeat(a.truth.beatTimesUs);
+            if (next >= kEnd)
+                continue;
+            ++fast;
+            const CFPmaxFitResult r = fit.Measure(a.average, a.tick, kPre, 50000, kEnd, next);
+            ASSERT_TRUE(r.extremum.found) << "seed " << seed << ", FPD " << a.truth.fpdUs;
+            EXPECT_LT(r.searchEnd, next);
+            EXPECT_LE(std::abs(static_cast<double>(r.extremum.time - a.truth.fpdUs)), 2000.0)
+                << "seed " << seed << ", next beat " << next;
+        }
+    }
+    EXPECT_GT(fast, 0); // the plates hold such wells
 }
 
 // A hand-made average at 10 kHz: Na spike at 50 ms (index 500), a T wave of
@@ -200,6 +261,110 @@ TEST(FPmaxFit, NoiseFreeExtremumLiesOnTheTruthForEitherSignAndRate)
             EXPECT_NEAR(r.width, 80000.0, 2000.0);
         }
     }
+}
+
+// Hand-made averages at 10 kHz on a tilted baseline (drift under the wave):
+// a wave whose extremum is known by construction, of the fit's own shape and of
+// another symmetric shape (Gaussian), whole or cut off by the window's end.
+std::vector<double> Wave(double centre, double width, bool gaussian, double tilt = 8e-6)
+{
+    std::vector<double> v(static_cast<size_t>(kWindow / 100), 0.0);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double t = static_cast<double>(i) * 100.0 - kPre;
+        const double x = t - centre;
+        const double bump =
+            gaussian ? std::exp(-4.0 * std::log(2.0) * x * x / (width * width)) : Lobe(x, width);
+        v[i] = 25e-6 * bump + tilt * t / 1e6;
+    }
+    return v;
+}
+
+TEST(FPmaxFit, PlacesTheTopOfWholeAndCutOffWavesOnATiltedBaseline)
+{
+    const CFPmaxFit fit;
+    struct CCase
+    {
+        double centre;
+        double width; // full width at half height
+        bool gaussian;
+        double toleranceUs;
+    };
+    // 780 ms with 200 ms width: the window (850 ms) ends 70 ms after the top,
+    // before the wave has fallen to half its height.
+    for (const CCase& c : {CCase{412345.0, 100000.0, false, 20.0}, CCase{412345.0, 100000.0, true, 200.0},
+                           CCase{650000.0, 200000.0, false, 20.0}, CCase{780000.0, 200000.0, false, 200.0},
+                           CCase{300000.0, 60000.0, true, 200.0}}) {
+        const CFPmaxFitResult r = fit.Measure(Wave(c.centre, c.width, c.gaussian), 100, kPre, 50000, kEnd, 0);
+        ASSERT_TRUE(r.extremum.found) << c.centre << " " << c.width << " " << c.gaussian;
+        EXPECT_EQ(r.extremum.type, 1);
+        EXPECT_NEAR(static_cast<double>(r.extremum.time), c.centre, c.toleranceUs)
+            << c.centre << " " << c.width << " " << c.gaussian;
+        // Without noise only a shape other than the fit's leaves residuals.
+        EXPECT_LT(r.sigma, c.gaussian ? 500.0 : 100.0);
+    }
+}
+
+TEST(FPmaxFit, NoQTWhenTheTopLiesBeyondTheWindow)
+{
+    const CFPmaxFit fit;
+    // Only the rise of the wave lies in the window.
+    EXPECT_FALSE(fit.Measure(Wave(950000.0, 200000.0, false), 100, kPre, 50000, kEnd, 0).extremum.found);
+    // The top just inside, but the wave has hardly begun to fall at the end.
+    EXPECT_FALSE(fit.Measure(Wave(835000.0, 200000.0, false), 100, kPre, 50000, kEnd, 0).extremum.found);
+    // A small ripple on the rise: a local top that is not the wave's.
+    std::vector<double> rippled = Wave(950000.0, 200000.0, false, 0.0);
+    for (size_t i = 0; i < rippled.size(); ++i) {
+        const double t = static_cast<double>(i) * 100.0 - kPre;
+        rippled[i] += 0.6e-6 * Lobe(t - 800000.0, 30000.0);
+    }
+    EXPECT_FALSE(fit.Measure(rippled, 100, kPre, 50000, kEnd, 0).extremum.found);
+}
+
+// A biphasic wave: a smaller negative lobe before the main one. The main lobe
+// is the T wave; when it cannot be placed surely enough, there is no QT
+// rather than the leading lobe's.
+TEST(FPmaxFit, BiphasicWaveGivesTheMainLobeOrNothing)
+{
+    std::vector<double> v(static_cast<size_t>(kWindow / 100), 0.0);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double t = static_cast<double>(i) * 100.0 - kPre;
+        v[i] = 30e-6 * Lobe(t - 500000.0, 120000.0) - 12e-6 * Lobe(t - 320000.0, 60000.0);
+    }
+    const CFPmaxFitResult r = CFPmaxFit().Measure(v, 100, kPre, 50000, kEnd, 0);
+    ASSERT_TRUE(r.extremum.found);
+    EXPECT_EQ(r.extremum.type, 1);
+    EXPECT_NEAR(static_cast<double>(r.extremum.time), 500000.0, 200.0);
+    CFPmaxFit::CSettings strict;
+    strict.maxSigma = 0;
+    const CFPmaxFitResult none = CFPmaxFit(strict).Measure(v, 100, kPre, 50000, kEnd, 0);
+    EXPECT_FALSE(none.extremum.found) << "reported " << none.extremum.time << ", type " << none.extremum.type;
+    EXPECT_GT(none.amplitude, 0.0); // the main lobe was the one measured
+}
+
+// A small T wave in strong noise: the fit's standard error says how surely
+// the extremum is placed, and above maxSigma no QT is reported.
+TEST(FPmaxFit, AnExtremumPlacedLessSurelyThanMaxSigmaIsNotReported)
+{
+    const std::vector<CAveraged> wells = Generate(enSynthTWave::Positive, 1.0, 10000, 20.0, 11);
+    ASSERT_FALSE(wells.empty());
+    CFPmaxFit::CSettings strict;
+    strict.maxSigma = 100; // 0.1 ms: more than 20 uV of noise leaves
+    CFPmaxFit::CSettings lenient;
+    lenient.maxSigma = 1000000;
+    int reported = 0;
+    for (const CAveraged& a : wells) {
+        const int64_t next = CFPmaxFit::NextBeat(a.truth.beatTimesUs);
+        const CFPmaxFitResult loose = CFPmaxFit(lenient).Measure(a.average, a.tick, kPre, 50000, kEnd, next);
+        ASSERT_TRUE(loose.extremum.found) << a.truth.fpdUs;
+        EXPECT_GT(loose.sigma, 100.0) << a.truth.fpdUs;
+        // The error lies within a few standard errors.
+        EXPECT_LE(std::abs(static_cast<double>(loose.extremum.time - a.truth.fpdUs)), 4.0 * loose.sigma)
+            << a.truth.fpdUs;
+        const CFPmaxFitResult r = CFPmaxFit(strict).Measure(a.average, a.tick, kPre, 50000, kEnd, next);
+        EXPECT_FALSE(r.extremum.found) << a.truth.fpdUs << ": sigma " << loose.sigma;
+        reported += CFPmaxFit().Measure(a.average, a.tick, kPre, 50000, kEnd, next).extremum.found ? 1 : 0;
+    }
+    EXPECT_GT(reported, 0);
 }
 
 TEST(FPmaxFit, DegenerateInputsFindNothing)

@@ -180,6 +180,64 @@ TEST_F(ReportDataSets, ComponentPullsEveryRowThroughTheSink)
     EXPECT_EQ(std::get<std::string>(rows[14][2]), "4.75");
 }
 
+// Rate endpoints worked out by hand from the detection times (RR is the mean
+// of the intervals, SD the sample SD, rate 60 / RR[s], QTcF = QT / RR[s]^(1/3),
+// QTcB = QT / RR[s]^(1/2)).
+TEST(ReportRateEndpoints, OneRowPerWellAndDoseWithHandComputedValues)
+{
+    CResults results;
+    results.SetFPAverage(4, 100, 200);
+    results.Init(1, TaskSeries, "Series", {0, 1000}, {8, 9, 10}, {"C1", "C2", "C3"});
+    auto well = [&](int recording, int id, std::vector<int64_t> times, double qt) {
+        CResultsWell* w = results.GetWellResults(TaskSeries, recording, id);
+        w->FPfastDetectionTimes = std::move(times);
+        if (qt > 0)
+            w->SetResults(ResponseQTInterval, 0, qt);
+    };
+    // Intervals 800, 800, 900 ms.
+    well(0, 8, {0, 800000, 1600000, 2500000}, 400000);
+    // One interval: no spread.
+    well(0, 9, {100000, 1100000}, 350000);
+    // One beat: no interval at all, the QT alone.
+    well(0, 10, {5000}, 300000);
+    // Four intervals of 500 ms.
+    well(1, 8, {0, 500000, 1000000, 1500000, 2000000}, 250000);
+    // Intervals 1200 and 1300 ms, no QT.
+    well(1, 9, {0, 1200000, 2500000}, 0);
+    // Well C3 at 1 nM has no detections and no results.
+
+    CReportDSRateEndpoints ds(*results.GetTaskResults(TaskSeries));
+    EXPECT_EQ(ds.GetFields(), "Well\nDose\nBeats\nRR\nRRSD\nRRCV\nRate\nQT\nQTcF\nQTcB");
+    const std::vector<std::vector<std::string>> expected = {
+        {"C1", "0pM", "4", "833.33", "57.74", "6.93", "72.00", "400.00", "425.06", "438.18"},
+        {"C2", "0pM", "2", "1000.00", "", "", "60.00", "350.00", "350.00", "350.00"},
+        {"C3", "0pM", "1", "", "", "", "", "300.00", "", ""},
+        {"C1", "1nM", "5", "500.00", "0.00", "0.00", "120.00", "250.00", "314.98", "353.55"},
+        {"C2", "1nM", "3", "1250.00", "70.71", "5.66", "48.00", "", "", ""},
+        {"C3", "1nM", "0", "", "", "", "", "", "", ""},
+    };
+    const std::vector<std::string> fields = {"Well", "Dose", "Beats", "RR",   "RRSD",
+                                             "RRCV", "Rate", "QT",    "QTcF", "QTcB"};
+    // Pulled by the component through the sink, as a template reads it.
+    CReportEvt sink(&ds);
+    CFrUserDataSet set;
+    set.SetName(CReportDSRateEndpoints::kName);
+    set.SetFields(ds.GetFields());
+    set.Connect(&sink);
+    const auto rows = set.ReadAll();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t f = 0; f < fields.size(); ++f) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(rows[r][f])) << r << " " << fields[f];
+            EXPECT_EQ(std::get<std::string>(rows[r][f]), expected[r][f]) << "row " << r << " " << fields[f];
+        }
+    // A name that is no field writes nothing.
+    ds.First();
+    CFrValue untouched = std::string("kept");
+    EXPECT_TRUE(ds.GetValue("qtcf", untouched));
+    EXPECT_EQ(std::get<std::string>(untouched), "kept");
+}
+
 // A sink that fails: the run ends with the data set's name and the code.
 class FailingSink : public IFrUserDataSetEvents
 {

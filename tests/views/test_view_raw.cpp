@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -132,7 +133,11 @@ double ParseMean(const std::string& info)
     // "Mean = 0.812 s"
     if (info.rfind("Mean = ", 0) != 0 || info.size() < 10 || info.substr(info.size() - 2) != " s")
         return -1.0;
-    return std::stod(info.substr(7, info.size() - 9));
+    // The text has a decimal point whatever the locale.
+    double value = -1.0;
+    const std::string number = info.substr(7, info.size() - 9);
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    return result.ec == std::errc() && result.ptr == number.data() + number.size() ? value : -1.0;
 }
 
 } // namespace
@@ -238,8 +243,7 @@ private slots:
         QCOMPARE(b.raw.GetScrollLabel(1)->text(), QString("0 s"));
         QCOMPARE(b.raw.GetScrollLabel(2)->text(), QString("8 s"));
 
-        // Another well: the plots empty, the y range back to +-50 uV, then the
-        // new well's trace streams in.
+        // Another well: its trace streams in.
         const int other = b.control.GetRecord<CPropAnalyzerControl>()->m_Wells.at(2);
         b.SelectWell(other);
         QCOMPARE(b.Well(), other);
@@ -250,6 +254,19 @@ private slots:
         b.SynthWell(other).Render(1, 40000, 1, volts.data());
         QVERIFY(std::abs(b.raw.GetPlot(1)->GetY(0, 40000) - volts[0] * 1e6) <= 0.5 * step * 1e6 + 1e-9);
         QVERIFY(b.ui.Messages.empty());
+
+        // A new well empties the plots and brings back the y range of +-50 uV.
+        QVERIFY(b.raw.GetPlot(0)->GetYSpan() > 200.0);
+        CEvtNewWell announced;
+        announced.m_Well = other;
+        b.raw.OnNotify(announced);
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(b.raw.GetPlot(r)->GetPointCount(0), 0);
+            QCOMPARE(b.raw.GetPlot(r)->GetYMin(), -50.0);
+            QCOMPARE(b.raw.GetPlot(r)->GetYSpan(), 100.0);
+            QCOMPARE(b.raw.GetPlot(r)->GetCaption(), std::string(captions[r]));
+        }
+        QCOMPARE(b.control.GetRecord<CPropUIRaw>()->m_YMin, -0.00005);
     }
 
     void statusIconsSetAnalyze()
@@ -445,10 +462,29 @@ private slots:
         QCOMPARE(bar->value(), 5);
         QCOMPARE(b.raw.GetPlot(1)->GetXMin(), 5.0);
 
+        // "1 min" near the end: the window starts earlier, so that it ends with the recording.
+        b.raw.OnScroll(CViewIOC::ScrollPageRight, bar->value(), bar);
+        QCOMPARE(b.raw.GetPlot(1)->GetXMin(), 35.0);
+        list->setCurrentIndex(list->findText("1 min"));
+        b.raw.OnSelectionOne();
+        QCOMPARE(b.raw.GetPlot(1)->GetXMin(), 5.0);
+        QCOMPARE(b.raw.GetPlot(1)->GetXSpan(), 60.0);
+        QCOMPARE(bar->maximum(), 5);
+        QCOMPARE(bar->value(), 5);
+        QCOMPARE(b.control.GetRecord<CPropUIRaw>()->m_WindowPosition, int64_t{5'000'000});
+        // "30 min" on a recording of 65 s: from its start.
+        list->setCurrentIndex(list->findText("30 min"));
+        b.raw.OnSelectionOne();
+        QCOMPARE(b.raw.GetPlot(1)->GetXMin(), 0.0);
+        QCOMPARE(b.raw.GetPlot(1)->GetXSpan(), 1800.0);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(b.raw.GetScrollLabel(1)->text(), QString("0 s"));
+
         // Clicking a plot maximises it in the window on show.
         b.raw.OnPlotActivated(1001);
         QCOMPARE(b.raw.GetMaximised(), 1);
-        QCOMPARE(b.raw.GetPlot(1)->GetXMin(), 5.0);
+        QCOMPARE(b.raw.GetPlot(1)->GetXMin(), 0.0);
+        QCOMPARE(b.raw.GetPlot(1)->GetXSpan(), 1800.0);
         QVERIFY(b.raw.GetPlot(1)->AreXLabelsShown());
     }
 
@@ -716,7 +752,10 @@ private slots:
         QVERIFY(b.Open(Bench::Plate(folder.path().toStdString(), "third", "0pM 1nM")));
         QVERIFY(b.WaitForPlayback());
         QCOMPARE(b.raw.GetPlotCount(), 2);
-        QVERIFY(b.raw.GetPlot(0)->GetWidget()->isVisible() || !b.raw.isVisible());
+        for (int r = 0; r < 2; ++r) {
+            QVERIFY(!b.raw.GetPlot(r)->GetWidget()->isHidden());
+            QVERIFY(!b.raw.GetPlot(r)->AreXLabelsShown());
+        }
         b.raw.RunCommand(CViewIOC::kZoomToFit);
         b.raw.OnPlotActivated(1000);
         QCOMPARE(b.raw.GetMaximised(), 0);
@@ -754,6 +793,15 @@ private slots:
         b.beats.OnPlotActivated(1001);
         QTest::qWait(100);
         QVERIFY(page.grab().save(Tmp() + "/raw_data_page_maximised.png"));
+        // A window of 2 s, scrolled on by one page.
+        QComboBox* list = b.raw.GetSelectionOne();
+        list->setCurrentIndex(list->findText("2 s"));
+        b.raw.OnSelectionOne();
+        b.raw.GetScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(b.raw.GetPlot(1)->GetXMin(), 2.0);
+        QCOMPARE(b.raw.GetScrollLabel(1)->text(), QString("2 s"));
+        QTest::qWait(100);
+        QVERIFY(page.grab().save(Tmp() + "/raw_data_page_scrolled.png"));
     }
 };
 
