@@ -317,8 +317,9 @@ Phases ControllerPhases(const std::vector<std::string>& files)
     Phases phases;
     for (const std::string& raw : files) {
         CQuietInterface ui;
-        CControlOptions options;
+        CControlOptions options; // as corvane-batch sets them
         options.Playback = false;
+        options.AnalysisRawDataEvents = false;
         CCorvaneControl control(ui, options);
         auto start = Clock::now();
         if (!control.OpenRawDataFile(raw))

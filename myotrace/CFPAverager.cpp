@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "CNotifyEvent.h"
 #include "CNotifyResult.h"
 #include "CSampleRing.h"
@@ -118,12 +122,50 @@ void CFPAverager::OnRawData(const CEvtNewRawData& event)
     SendResult(result);
 }
 
+namespace {
+
+// (sum / count - zero) * factor for each sum: the conversion of the sums to
+// volts, one value after the other.
+void SumsToVolts(const int64_t* sums, size_t n, int count, double zero, double factor, double* volts)
+{
+    for (size_t i = 0; i < n; ++i)
+        volts[i] = (static_cast<double>(sums[i]) / count - zero) * factor;
+}
+
+#if defined(__x86_64__)
+// The same operations on eight values at a time (a sum becomes a double with
+// one rounding either way, and the division, the subtraction and the
+// multiplication are each rounded as in the plain loop), so the same bits.
+__attribute__((target("avx512f,avx512dq"))) size_t SumsToVolts8(const int64_t* sums, size_t n, int count,
+                                                                double zero, double factor, double* volts)
+{
+    const __m512d divisor = _mm512_set1_pd(static_cast<double>(count));
+    const __m512d zeros = _mm512_set1_pd(zero);
+    const __m512d factors = _mm512_set1_pd(factor);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m512d sum = _mm512_cvtepi64_pd(_mm512_loadu_si512(sums + i));
+        _mm512_storeu_pd(volts + i,
+                         _mm512_mul_pd(_mm512_sub_pd(_mm512_div_pd(sum, divisor), zeros), factors));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
 void CFPAverager::ConvertTo(std::vector<double>& volts) const
 {
-    volts.resize(m_sums.size());
+    const size_t n = m_sums.size();
+    volts.resize(n);
     const double zero = m_voltsZero;
-    for (size_t i = 0; i < m_sums.size(); ++i)
-        volts[i] = (static_cast<double>(m_sums[i]) / m_count - zero) * m_voltsFactor;
+    size_t done = 0;
+#if defined(__x86_64__)
+    static const bool vector = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    if (vector)
+        done = SumsToVolts8(m_sums.data(), n, m_count, zero, m_voltsFactor, volts.data());
+#endif
+    SumsToVolts(m_sums.data() + done, n - done, m_count, zero, m_voltsFactor, volts.data() + done);
 }
 
 const std::vector<double>& CFPAverager::GetVolts() const

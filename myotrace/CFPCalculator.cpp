@@ -8,8 +8,13 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
+#ifndef __SSE2__
 // a where pick holds, else b, by masking the bits: the compiler would turn a
 // plain choice between doubles back into a jump, which a noisy sign makes the
 // processor guess wrong half of the time.
@@ -18,12 +23,7 @@ double Select(bool pick, double a, double b)
     const uint64_t mask = uint64_t{0} - static_cast<uint64_t>(pick);
     return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & mask) | (std::bit_cast<uint64_t>(b) & ~mask));
 }
-
-int64_t Select(bool pick, int64_t a, int64_t b)
-{
-    const int64_t mask = -static_cast<int64_t>(pick);
-    return (a & mask) | (b & ~mask);
-}
+#endif
 
 // Type of the extremum between two runs: 1 when the signal rises then falls
 // (positive peak), 2 when it falls then rises (negative peak), else 0.
@@ -151,21 +151,19 @@ void CFPCalculator::LineFit(const std::vector<double>& x, const std::vector<doub
     intercept = (sumY - sumX * slope) / count;
 }
 
-std::vector<double> CFPCalculator::Derivative(const std::vector<double>& v, int64_t dt, int halfWidth)
+namespace {
+
+// The sliding line fit of the n values at padded + halfWidth (halfWidth > 0),
+// into d. padded holds halfWidth copies of the first value before them and of
+// the last after them: the values a clamped index reads, so every point is
+// fitted side by side.
+//
+// The x values are the same for every point, so the parts of the line fit
+// that depend on x alone are computed once, with the very operations of
+// LineFit; each slope is then LineFit's sum over (x - xm) * y, term by term in
+// the same order, and so the same to the last bit.
+void SlidingSlopes(const double* padded, size_t n, int64_t dt, int halfWidth, double* d)
 {
-    const size_t n = v.size();
-    std::vector<double> d(n, 0.0);
-    if (n == 0 || halfWidth < 0)
-        return d;
-    if (halfWidth == 0) {
-        for (size_t i = 0; i + 1 < n; ++i)
-            d[i] = v[i + 1] - v[i];
-        return d;
-    }
-    // The x values are the same for every point, so the parts of the line fit
-    // that depend on x alone are computed once, with the very operations of
-    // LineFit; each slope is then LineFit's sum over (x - xm) * y, term by term
-    // in the same order, and so the same to the last bit.
     const size_t points = 2 * static_cast<size_t>(halfWidth) + 1;
     std::vector<double> weights(points);
     double sumX = 0.0;
@@ -179,108 +177,150 @@ std::vector<double> CFPCalculator::Derivative(const std::vector<double>& v, int6
         weights[j] -= xm;
         st2 += weights[j] * weights[j];
     }
-    if (st2 == 0.0)
-        return d;
-    const auto last = static_cast<int64_t>(n) - 1;
-    const int64_t interiorFirst = halfWidth;
-    const int64_t interiorLast = last - halfWidth;
-    // Points whose window lies wholly inside v are fitted side by side, each
-    // sum fed in the same order as one at a time; the rest have clamped indexes.
-    const auto clamped = [&](int64_t k) {
-        const int64_t first = k - halfWidth;
-        double sxy = 0.0;
-        for (size_t j = 0; j < points; ++j) {
-            const int64_t index = std::clamp<int64_t>(first + static_cast<int64_t>(j), 0, last);
-            sxy += weights[j] * v[static_cast<size_t>(index)];
+    if (st2 == 0.0) {
+        std::fill_n(d, n, 0.0);
+        return;
+    }
+    CSlidingFit::Slopes(padded, weights.data(), points, st2, d, n);
+}
+
+// n values of v from first, each times scale, with halfWidth copies of the
+// first and of the last before and after them (see SlidingSlopes).
+std::vector<double> Padded(const double* v, size_t n, int halfWidth, double scale)
+{
+    const auto pad = static_cast<size_t>(halfWidth);
+    std::vector<double> padded(n + 2 * pad);
+    for (size_t i = 0; i < n; ++i)
+        padded[pad + i] = v[i] * scale;
+    std::fill_n(padded.begin(), pad, padded[pad]);
+    std::fill_n(padded.end() - static_cast<std::ptrdiff_t>(pad), pad, padded[pad + n - 1]);
+    return padded;
+}
+
+// The monotone runs of n derivative values, the time of value j given by
+// timeOf(j); see MonotoneRuns. A run's sum is a chain of additions, each
+// waiting for the one before: the values are split where a run begins near
+// the middle, and both halves are scanned side by side, so that their chains
+// overlap. Each run lies wholly in one half and is summed in its order. The
+// sums are plain local variables, so that they stay in registers.
+template <class TimeOf> std::vector<CFPRun> RunsOf(const double* derivative, size_t n, TimeOf timeOf)
+{
+    if (n == 0)
+        return {};
+    size_t middle = n / 2;
+    while (middle > 0 && middle < n && (derivative[middle] < 0) == (derivative[middle - 1] < 0))
+        ++middle;
+    if (middle == 0)
+        middle = n; // one value: one half
+    std::vector<CFPRun> runs;
+    std::vector<CFPRun> later;
+    // The run in progress of each half: its first value and its sum so far.
+    size_t startA = 0;
+    double sumA = derivative[0];
+    bool fallA = sumA < 0;
+    size_t startB = middle;
+    double sumB = middle < n ? derivative[middle] : 0.0;
+    bool fallB = sumB < 0;
+    const auto take = [&](size_t k, size_t& start, double& sum, bool& fall, std::vector<CFPRun>& out) {
+        const double value = derivative[k];
+        if ((value < 0) != fall) {
+            out.push_back({sum, timeOf(start), timeOf(k - 1)});
+            start = k;
+            sum = value;
+            fall = value < 0;
+        } else {
+            sum += value;
         }
-        d[static_cast<size_t>(k)] = sxy / st2;
     };
-    if (interiorFirst > interiorLast) {
-        for (int64_t k = 0; k <= last; ++k)
-            clamped(k);
+    const size_t together = middle < n ? std::min(middle, n - middle) - 1 : 0;
+    for (size_t k = 1; k <= together; ++k) {
+        take(k, startA, sumA, fallA, runs);
+        take(middle + k, startB, sumB, fallB, later);
+    }
+    for (size_t k = together + 1; k < middle; ++k)
+        take(k, startA, sumA, fallA, runs);
+    runs.push_back({sumA, timeOf(startA), timeOf(middle - 1)});
+    if (middle < n) {
+        for (size_t k = middle + together + 1; k < n; ++k)
+            take(k, startB, sumB, fallB, later);
+        later.push_back({sumB, timeOf(startB), timeOf(n - 1)});
+        runs.insert(runs.end(), later.begin(), later.end());
+    }
+    return runs;
+}
+
+} // namespace
+
+std::vector<double> CFPCalculator::Derivative(const std::vector<double>& v, int64_t dt, int halfWidth)
+{
+    const size_t n = v.size();
+    std::vector<double> d(n, 0.0);
+    if (n == 0 || halfWidth < 0)
+        return d;
+    if (halfWidth == 0) {
+        for (size_t i = 0; i + 1 < n; ++i)
+            d[i] = v[i + 1] - v[i];
         return d;
     }
-    for (int64_t k = 0; k < interiorFirst; ++k)
-        clamped(k);
-    CSlidingFit::Slopes(v.data(), weights.data(), points, st2, d.data() + interiorFirst,
-                        static_cast<size_t>(interiorLast - interiorFirst + 1));
-    for (int64_t k = interiorLast + 1; k <= last; ++k)
-        clamped(k);
+    SlidingSlopes(Padded(v.data(), n, halfWidth, 1.0).data(), n, dt, halfWidth, d.data());
     return d;
 }
 
 CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0, int64_t begin,
                             int64_t end) const
 {
-    CFPmax result;
+    constexpr int kHalfWidth = 50;
+    if (dt > 0) {
+        // Times grow with the index: the samples searched are one stretch,
+        // and their times need not be stored. Its first index (at or after
+        // begin) and the index after it (the first after end) are guessed by
+        // a division and moved to the exact index by the comparisons that a
+        // scan from index 0 makes.
+        const auto timeOf = [&](size_t i) { return static_cast<int64_t>(i) * dt - t0; };
+        const auto guess = [&](int64_t time) {
+            const double index =
+                (static_cast<double>(time) + static_cast<double>(t0)) / static_cast<double>(dt);
+            return static_cast<size_t>(std::clamp(index, 0.0, static_cast<double>(v.size())));
+        };
+        size_t first = guess(begin);
+        while (first > 0 && timeOf(first - 1) >= begin)
+            --first;
+        while (first < v.size() && timeOf(first) < begin)
+            ++first;
+        size_t stop = std::max(first, guess(end));
+        while (stop > first && timeOf(stop - 1) > end)
+            --stop;
+        while (stop < v.size() && timeOf(stop) <= end)
+            ++stop;
+        const size_t n = stop - first;
+        if (n == 0)
+            return {};
+        // In microvolts, as the runs' sums are compared.
+        std::vector<double> d(n);
+        SlidingSlopes(Padded(v.data() + first, n, kHalfWidth, 1000000.0).data(), n, dt, kHalfWidth, d.data());
+        const auto firstTime = static_cast<int64_t>(first) * dt - t0;
+        return ChooseExtremum(OutstandingRuns(
+            RunsOf(d.data(), n, [=](size_t j) { return firstTime + static_cast<int64_t>(j) * dt; })));
+    }
     std::vector<double> values;
     std::vector<int64_t> times;
-    if (dt > 0) {
-        // Times grow with the index: the samples searched are one stretch.
-        size_t first = 0;
-        while (first < v.size() && static_cast<int64_t>(first) * dt - t0 < begin)
-            ++first;
-        size_t stop = first;
-        while (stop < v.size() && static_cast<int64_t>(stop) * dt - t0 <= end)
-            ++stop;
-        values.reserve(stop - first);
-        times.reserve(stop - first);
-        for (size_t i = first; i < stop; ++i) {
+    for (size_t i = 0; i < v.size(); ++i) {
+        const int64_t t = static_cast<int64_t>(i) * dt - t0;
+        if (t >= begin && t <= end) {
             values.push_back(v[i] * 1000000.0);
-            times.push_back(static_cast<int64_t>(i) * dt - t0);
-        }
-    } else {
-        for (size_t i = 0; i < v.size(); ++i) {
-            const int64_t t = static_cast<int64_t>(i) * dt - t0;
-            if (t >= begin && t <= end) {
-                values.push_back(v[i] * 1000000.0);
-                times.push_back(t);
-            }
+            times.push_back(t);
         }
     }
     if (values.empty())
-        return result;
-
-    return ChooseExtremum(OutstandingRuns(MonotoneRuns(Derivative(values, dt, 50), times)));
+        return {};
+    return ChooseExtremum(OutstandingRuns(MonotoneRuns(Derivative(values, dt, kHalfWidth), times)));
 }
 
 std::vector<CFPRun> CFPCalculator::MonotoneRuns(const std::vector<double>& derivative,
                                                 const std::vector<int64_t>& times)
 {
-    // A noisy derivative changes sign at random, so the loop has no branch on
-    // it: the current run is kept in registers and stored at every step, and
-    // a change of sign moves on to the next slot.
-    const size_t n = std::min(derivative.size(), times.size());
-    // Scratch room for a run per value, not cleared: each slot is written
-    // before it is read.
-    struct CSlot
-    {
-        double sum;
-        int64_t firstTime;
-        int64_t lastTime;
-    };
-    const std::unique_ptr<CSlot[]> slots(new CSlot[n > 0 ? n : 1]);
-    size_t current = 0;
-    double sum = 0.0;
-    int64_t firstTime = 0;
-    bool falling = false;
-    for (size_t j = 0; j < n; ++j) {
-        const double value = derivative[j];
-        const bool fall = value < 0;
-        const bool change = j == 0 || fall != falling;
-        current += change && j > 0 ? 1 : 0;
-        sum = Select(change, value, sum + value);
-        firstTime = Select(change, times[j], firstTime);
-        falling = fall;
-        slots[current] = {sum, firstTime, times[j]};
-    }
-    std::vector<CFPRun> runs;
-    if (n == 0)
-        return runs;
-    runs.reserve(current + 1);
-    for (size_t i = 0; i <= current; ++i)
-        runs.push_back({slots[i].sum, slots[i].firstTime, slots[i].lastTime});
-    return runs;
+    return RunsOf(derivative.data(), std::min(derivative.size(), times.size()),
+                  [&times](size_t j) { return times[j]; });
 }
 
 std::vector<CFPRun> CFPCalculator::OutstandingRuns(const std::vector<CFPRun>& runs)
@@ -334,23 +374,73 @@ CFPfast CFPCalculator::FPfast(const std::vector<double>& v, int64_t dt, int64_t 
     CFPfast result;
     if (v.empty())
         return result;
-    const std::vector<double> d = Derivative(v, dt, 0);
 
-    // The deepest falling run; its bottom is the first sample after it. The
-    // branch taken is the rare one of a run ending deeper than all before.
+    // The deepest falling run of the first differences (the last one 0); its
+    // bottom is the first sample after it: the first i at which a run ends
+    // whose sum lies below 0 and below every sum of a run ended before.
+    const size_t n = v.size();
+    const auto difference = [&](size_t i) { return i + 1 < n ? v[i + 1] - v[i] : 0.0; };
     size_t bottom = 0;
+#ifdef __SSE2__
+    // A run's sum is a chain of additions, each waiting for the one before,
+    // and the differences of a noisy signal change sign at random. So the
+    // values are split into two halves where no run goes on across the split
+    // (a difference not below 0 before it), and the halves are scanned side
+    // by side in the two lanes of vector registers: sums that go on or
+    // restart by masking, and one branch, whether a deeper run ends here. The
+    // second half's deepest run counts only if it lies below the first's.
+    size_t split = n / 2;
+    while (split > 0 && split < n && difference(split - 1) < 0)
+        ++split;
+    const size_t together = std::min(split, n - split);
+    const __m128d zero = _mm_setzero_pd();
+    __m128d best = zero;
+    __m128d sum = zero;
+    size_t bottoms[2] = {0, 0};
+    const auto step = [&](size_t i, __m128d d, int lanes) {
+        const __m128d falls = _mm_cmplt_pd(d, zero);
+        const int deeper = _mm_movemask_pd(_mm_andnot_pd(falls, _mm_cmplt_pd(sum, best))) & lanes;
+        if (deeper != 0) {
+            const __m128d mask = _mm_castsi128_pd(_mm_set_epi64x(-(deeper >> 1), -(deeper & 1)));
+            best = _mm_or_pd(_mm_and_pd(mask, sum), _mm_andnot_pd(mask, best));
+            if ((deeper & 1) != 0)
+                bottoms[0] = i;
+            if ((deeper & 2) != 0)
+                bottoms[1] = split + i;
+        }
+        sum = _mm_and_pd(falls, _mm_add_pd(sum, d));
+    };
+    for (size_t i = 0; i < together; ++i)
+        step(i, _mm_set_pd(difference(split + i), difference(i)), 3);
+    // The longer half goes on alone in its lane; the other lane's values
+    // are 0 and change nothing.
+    for (size_t i = together; i < split; ++i)
+        step(i, _mm_set_pd(0.0, difference(i)), 1);
+    for (size_t i = together; i < n - split; ++i)
+        step(i, _mm_set_pd(difference(split + i), 0.0), 2);
+    alignas(16) double bests[2];
+    _mm_store_pd(bests, best);
+    const bool second = bests[1] < bests[0];
+    if (second || bests[0] < 0) {
+        bottom = bottoms[second ? 1 : 0];
+        result.minAmp = v[bottom];
+        result.minTime = static_cast<int64_t>(bottom) * dt - t0;
+    }
+#else
     double best = 0.0;
     double sum = 0.0;
-    for (size_t i = 0; i < d.size(); ++i) {
-        const bool falls = d[i] < 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = difference(i);
+        const bool falls = d < 0;
         if ((static_cast<int>(!falls) & static_cast<int>(sum < best)) != 0) {
             best = sum;
             bottom = i;
             result.minAmp = v[i];
             result.minTime = static_cast<int64_t>(i) * dt - t0;
         }
-        sum = Select(falls, sum + d[i], 0.0);
+        sum = Select(falls, sum + d, 0.0);
     }
+#endif
 
     // The top: walk back up the fall (never to index 0).
     size_t top = 0;

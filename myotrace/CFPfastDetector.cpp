@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "CFPCalculator.h"
 #include "CNotifyEvent.h"
 #include "CNotifyResult.h"
@@ -216,12 +220,51 @@ void CFPfastDetector::Detect(const CEvtNewRawData& event)
     m_validDifferences = valid;
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// GCC 12's headers leave the pass-through of unmasked intrinsics undefined,
+// which -Wuninitialized reports inside functions compiled for AVX-512.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// NextCandidate's blocks of 32, sixteen window sums to a register: the start
+// of the first block that holds a candidate, or of the first block that is
+// not whole.
+__attribute__((target("avx512f"))) int ScanBlocks512(const uint16_t* samples, int k, int end, int window,
+                                                     int threshold)
+{
+    const __m512i limit = _mm512_set1_epi32(threshold);
+    const auto sums = [&](const uint16_t* at) __attribute__((target("avx512f")))
+    {
+        const __m512i now = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+        const __m512i before =
+            _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - window)));
+        return _mm512_cmplt_epi32_mask(_mm512_sub_epi32(now, before), limit);
+    };
+    for (; k + 32 <= end; k += 32) {
+        if ((sums(samples + k) | sums(samples + k + 16)) != 0)
+            break;
+    }
+    return k;
+}
+#pragma GCC diagnostic pop
+
+} // namespace
+#endif
+
 int CFPfastDetector::NextCandidate(const uint16_t* samples, int from, int end, int window, int threshold)
 {
     // Blocks of 32 with no branch inside, which the compiler turns into vector
     // code; the sample that triggers is then found one by one.
     constexpr int kBlock = 32;
     int k = from;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    if (wide)
+        k = ScanBlocks512(samples, k, end, window, threshold);
+#endif
     for (; k + kBlock <= end; k += kBlock) {
         int any = 0;
         for (int b = 0; b < kBlock; ++b)

@@ -9,8 +9,9 @@ void CSampleRing::SetInterval(int64_t interval)
     // The capacity is computed from the interval's low 32 bits.
     const auto low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(interval)));
     const int capacity = low > 0 ? 60000000 / low : 0;
-    if (capacity != m_capacity || !m_data) {
-        m_data.reset(capacity > 0 ? new uint16_t[static_cast<size_t>(capacity)] : nullptr);
+    if (capacity != m_capacity) {
+        m_data.reset();
+        m_allocated = 0;
         m_capacity = capacity;
     }
     Reset();
@@ -44,6 +45,8 @@ void CSampleRing::Append(const uint16_t* samples, int count)
         m_totalTime > 0 ? m_data[static_cast<size_t>(m_writePos > 0 ? m_writePos - 1 : m_capacity - 1)] : 0;
 
     const int head = std::min(count, m_capacity - m_writePos);
+    if (m_writePos + head > m_allocated)
+        Grow(m_writePos + head);
     std::memcpy(m_data.get() + m_writePos, samples, static_cast<size_t>(head) * sizeof(uint16_t));
     m_writePos += head;
     if (m_writePos == m_capacity) {
@@ -63,6 +66,18 @@ void CSampleRing::Append(const uint16_t* samples, int count)
 
     m_totalTime += span;
     m_lastTime = m_totalTime;
+}
+
+void CSampleRing::Grow(int needed)
+{
+    // Before the first wrap the samples lie at 0 .. write position - 1; the
+    // room doubles, so that a long recording copies each sample a few times.
+    const int size = std::min(m_capacity, std::max({needed, 2 * m_allocated, kFirstAllocation}));
+    std::unique_ptr<uint16_t[]> data(new uint16_t[static_cast<size_t>(size)]);
+    if (m_writePos > 0)
+        std::memcpy(data.get(), m_data.get(), static_cast<size_t>(m_writePos) * sizeof(uint16_t));
+    m_data = std::move(data);
+    m_allocated = size;
 }
 
 int CSampleRing::IndexAt(int64_t t) const

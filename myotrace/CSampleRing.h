@@ -9,11 +9,12 @@
 class CSampleRing
 {
 public:
-    // Stores the interval, sizes the array to 60 000 000 / interval samples and
+    // Stores the interval, sets the capacity to 60 000 000 / interval samples and
     // resets. An interval whose low 32 bits are not a positive value below 60 s
-    // gives capacity 0: such a ring accepts no samples. The array is not
-    // cleared: only written slots are ever read, and a recording fills a small
-    // part of a 60 s ring, so clearing it would touch memory for nothing.
+    // gives capacity 0: such a ring accepts no samples. The array grows with
+    // the samples up to the capacity and is never cleared: only written slots
+    // are ever read, and a recording often fills a small part of a 60 s ring,
+    // so a full array would take memory for nothing.
     void SetInterval(int64_t interval);
     // Empties the ring and starts a new time base; the array keeps its contents.
     void Reset();
@@ -39,9 +40,16 @@ public:
     uint16_t GetSampleBeforeBlock() const { return m_beforeBlock; }
 
 private:
+    // Makes room for at least `needed` samples (at most the capacity); only
+    // before the first wrap.
+    void Grow(int needed);
+
+    static constexpr int kFirstAllocation = 16384;
+
     std::unique_ptr<uint16_t[]> m_data;
     int64_t m_interval = 0;
     int m_capacity = 0;
+    int m_allocated = 0; // samples m_data holds, up to the capacity
     int m_writePos = 0;
     int m_oldestIndex = 0;
     int64_t m_oldestTime = 0;

@@ -11,7 +11,7 @@
 class CSlidingFit
 {
 public:
-    enum class enPath { Portable, Avx2 };
+    enum class enPath { Portable, Avx2, Avx512 };
 
     // The fastest path this processor runs.
     static enPath Best();

@@ -266,8 +266,20 @@ CXMLArchiveT<TStream>& CXMLArchiveT<TStream>::WriteDouble6List(const double* val
     if (state.startTagOpen)
         CloseStartTag(state);
     state.hasText = true;
-    // Digits and the separator need no escaping.
-    for (size_t i = 0; i < count; ++i) {
+    // Digits and the separator need no escaping. Whole blocks of numbers
+    // first, worked out side by side, then the rest one by one.
+    size_t i = 0;
+    constexpr auto block = static_cast<size_t>(kWriteDouble6Block);
+    constexpr auto blockRoom = static_cast<size_t>(kWriteDouble6BlockRoom);
+    if (m_buffer.size() >= blockRoom) {
+        for (; i + block <= count; i += block) {
+            if (m_buffer.size() - m_end < blockRoom)
+                Flush();
+            char* end = WriteDouble6Block(m_buffer.data() + m_end, values + i, separator);
+            m_end = static_cast<size_t>(end - m_buffer.data());
+        }
+    }
+    for (; i < count; ++i) {
         if (m_buffer.size() - m_end < room)
             Flush();
         char* at = m_buffer.data() + m_end;

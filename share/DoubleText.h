@@ -16,3 +16,14 @@ constexpr std::ptrdiff_t kWriteDouble6Room = 32;
 // common case (finite, not zero, not on a rounding tie) without a branch that
 // depends on the value and leaves the rest to std::to_chars.
 char* WriteDouble6(char* first, char* last, double value);
+
+// WriteDouble6Block writes this many numbers, and needs this much room.
+constexpr std::ptrdiff_t kWriteDouble6Block = 16;
+constexpr std::ptrdiff_t kWriteDouble6BlockRoom = kWriteDouble6Block * 14 + kWriteDouble6Room;
+
+// Writes the kWriteDouble6Block values at values, each as WriteDouble6 writes
+// it and followed by separator, and returns the end of the text. first has
+// kWriteDouble6BlockRoom bytes of room; bytes past the end of the text may be
+// overwritten. Where the processor has the vector instructions for it, the
+// numbers are worked out side by side.
+char* WriteDouble6Block(char* first, const double* values, char separator);

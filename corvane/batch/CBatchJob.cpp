@@ -153,6 +153,7 @@ bool CBatchJob::RunSteps()
     CControlOptions options;
     options.ProgramVersion = CORVANE_VERSION_FULL;
     options.Playback = false;
+    options.AnalysisRawDataEvents = false;
     CCorvaneControl control(ui, options);
 
     if (!control.OpenRawDataFile(m_Path))

@@ -97,10 +97,10 @@ int main(int argc, char** argv)
 #ifdef __GLIBC__
     // Files are analysed one after another with allocations of the same sizes
     // (averages, results): keep freed memory for the next file rather than
-    // hand it back to the system and fault it in again. The sample rings
-    // (60 s per well, of which a recording fills a part) and read windows are
-    // mapped apart: on the heap, the next file's allocations would fill and
-    // touch the rings' unused room, and the process would grow with no use.
+    // hand it back to the system and fault it in again. Blocks from 1 MiB (a
+    // sample ring grown to a long recording, read windows) are mapped apart:
+    // on the heap, the next file's allocations would fill and touch their
+    // unused room, and the process would grow with no use.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif

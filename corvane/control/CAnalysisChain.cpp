@@ -163,13 +163,15 @@ bool CAnalysisChain::RunAverageStep(const std::stop_token& stop, int recordings)
                 std::lock_guard lock(m_Shared.Mutex);
                 m_Engine.NewRawData(well, samples, static_cast<int>(count));
             }
-            auto event = std::make_shared<CEvtNewRawData>();
-            event->AssignSegment(samples, count, from, to);
-            event->m_Task = kTask;
-            event->m_Well = well;
-            event->m_Recording = i;
-            event->m_SampleInterval = tick;
-            m_EngineEvents.push_back(std::move(event));
+            if (m_RawDataEvents) {
+                auto event = std::make_shared<CEvtNewRawData>();
+                event->AssignSegment(samples, count, from, to);
+                event->m_Task = kTask;
+                event->m_Well = well;
+                event->m_Recording = i;
+                event->m_SampleInterval = tick;
+                m_EngineEvents.push_back(std::move(event));
+            }
 
             const double within =
                 recordingTime > 0

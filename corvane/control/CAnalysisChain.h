@@ -45,6 +45,9 @@ public:
     CAnalysisChain& operator=(const CAnalysisChain&) = delete;
     ~CAnalysisChain();
 
+    // Whether the engine pass sends each segment as a CEvtNewRawData (the
+    // default). Call before Start.
+    void SetRawDataEvents(bool send) { m_RawDataEvents = send; }
     // Starts the chain over that many recordings; StepAverage must be 2 ("Open").
     // The reader is the chain's until it has ended. Call on the owner's thread.
     void Start(int recordings);
@@ -86,6 +89,7 @@ private:
 
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_EnginePass{false};
+    bool m_RawDataEvents = true;
     mutable std::mutex m_ErrorMutex;
     std::string m_Error;
     std::stop_source m_Stop;

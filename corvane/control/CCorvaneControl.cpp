@@ -13,6 +13,7 @@ CCorvaneControl::CCorvaneControl(CUserInterface& ui, CControlOptions options)
     : m_UI(ui), m_Options(std::move(options)), m_Playback(*this, m_Documents.RawData()),
       m_Analysis(*this, m_Records, m_Shared, m_Documents.RawData())
 {
+    m_Analysis.SetRawDataEvents(m_Options.AnalysisRawDataEvents);
     for (auto& state : m_StepStates)
         state = 0;
     for (const auto& [step, state] : m_Records.Get<CPropAnalyzerControl>()->m_StepStates)
@@ -421,7 +422,9 @@ bool CCorvaneControl::SaveResults()
     analyzer.SetProgram(m_Options.ProgramName);
     analyzer.SetProgramVersion(m_Options.ProgramVersion);
     try {
-        m_Documents.Save(path, CopyResults(), analyzer);
+        // Written from the shared results in place: a copy would double the
+        // memory of the averages for the time of the save.
+        ReadResults([&](const CResults& results) { m_Documents.Save(path, results, analyzer); });
     } catch (const CExcPvReader& e) {
         m_UI.ShowMessage("The results were not saved.\n" + e.GetMsg());
         return false;

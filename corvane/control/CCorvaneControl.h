@@ -33,6 +33,9 @@ struct CControlOptions
     std::string CfgPath; // Corvane.cfg: the report designer switch
     // The batch front end has no raw data view and plays nothing back.
     bool Playback = true;
+    // The analysis sends every segment it reads as an event, for a raw data
+    // view; a program without one saves the copies.
+    bool AnalysisRawDataEvents = true;
 };
 
 // The controller: owns the files, the engine, the results and one instance of

@@ -73,3 +73,43 @@ TEST(ControllerEvents, AWellSwitchReplaysTheStoredIntervalsAndAverages)
     EXPECT_EQ(log.FPmax.size(), withQt);
     EXPECT_EQ(log.FPfast.size(), withAverage.size());
 }
+
+// A program without a raw data view turns the segment events of the analysis
+// off: none is sent, progress still is, and the results are those of a run
+// that sends them.
+TEST(ControllerEvents, AnalysisWithoutRawDataEventsGivesTheSameResults)
+{
+    PlateFolder plate("quiet");
+    std::vector<CResults> results;
+    for (const bool send : {true, false}) {
+        ScriptedUI ui;
+        CControlOptions options = HeadlessOptions();
+        options.AnalysisRawDataEvents = send;
+        CCorvaneControl control(ui, options);
+        ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+        EventLog log(&control);
+        RunAnalysis(control);
+        ASSERT_EQ(control.GetAnalysisError(), "");
+        std::lock_guard lock(log.Mutex);
+        if (send)
+            EXPECT_GT(log.RawSegments, 0);
+        else
+            EXPECT_EQ(log.RawSegments, 0);
+        EXPECT_FALSE(log.Progress.empty()) << send;
+        results.push_back(control.CopyResults());
+    }
+    ASSERT_EQ(results[0].GetRecordingCount(TaskSeries), results[1].GetRecordingCount(TaskSeries));
+    int compared = 0;
+    for (int r = 0; r < results[0].GetRecordingCount(TaskSeries); ++r) {
+        for (int well : results[0].GetWellIDs(TaskSeries, r)) {
+            const CResultsWell* a = results[0].GetWellResults(TaskSeries, r, well);
+            const CResultsWell* b = results[1].GetWellResults(TaskSeries, r, well);
+            ASSERT_TRUE(a && b) << "recording " << r << ", well " << well;
+            EXPECT_EQ(a->Average, b->Average) << "recording " << r << ", well " << well;
+            EXPECT_EQ(a->FPfastDetectionTimes, b->FPfastDetectionTimes)
+                << "recording " << r << ", well " << well;
+            compared += a->AverageCount > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(compared, 0);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "CNotifyResult.h"
@@ -208,4 +209,46 @@ TEST(FPAverager, CopyOfAResultOwnsItsValues)
     EXPECT_EQ(assigned.GetData(), (std::vector<double>{1.5, -2.5}));
     EXPECT_EQ(kept.GetChID(), 3);
     EXPECT_EQ(kept.GetCount(), 2);
+}
+
+// The average in volts is (sum / count - AD zero) * volts per step for every
+// sample of the window, to the bit, however many samples the processor
+// converts at a time: with a factor inexact in binary and counts that do not
+// divide the sums, every rounding shows.
+TEST(FPAverager, VoltsAreTheSumsConvertedToTheBit)
+{
+    constexpr uint16_t zero = 32768;
+    constexpr double factor = 6.2485694666971844e-08;
+    std::vector<int> peaks;
+    for (int n = 300; n < 4000; n += 400)
+        peaks.push_back(n);
+    Trace trace(4000, zero);
+    for (size_t i = 0; i < trace.v.size(); ++i)
+        trace.v[i] = static_cast<uint16_t>(zero - 15 + static_cast<int>((i * i * 7) % 31));
+    for (int n : peaks)
+        trace.Add(n, {-100});
+    CMyotrace engine;
+    EngineRecorder recorder;
+    recorder.Attach(engine);
+    engine.SetChannels({kChannel});
+    engine.SetSignal(kChannel, kInterval, zero, factor);
+    engine.SetFPfastDetector(kChannel, -60 * factor, 100, 700, 10000);
+    engine.SetFPAverager(kChannel, 1000, 4700); // 47 samples from 10 before the peak
+    FeedInBlocks(engine, kChannel, trace.v, {250});
+    ASSERT_EQ(recorder.averages.size(), peaks.size());
+    for (size_t k = 0; k < peaks.size(); ++k) {
+        const EngineRecorder::Average& ave = recorder.averages[k];
+        ASSERT_EQ(ave.count, static_cast<int>(k + 1));
+        ASSERT_EQ(ave.data.size(), 47u);
+        for (int i = 0; i < 47; ++i) {
+            int64_t sum = 0;
+            for (size_t w = 0; w <= k; ++w)
+                sum += trace.At(peaks[w] - 10 + i);
+            const double expected = (static_cast<double>(sum) / ave.count - zero) * factor;
+            EXPECT_EQ(std::bit_cast<uint64_t>(ave.data[static_cast<size_t>(i)]),
+                      std::bit_cast<uint64_t>(expected))
+                << "window " << k << ", sample " << i << ": " << ave.data[static_cast<size_t>(i)]
+                << " against " << expected;
+        }
+    }
 }

@@ -146,15 +146,17 @@ TEST(Derivative, EveryPathGivesTheBitsOfThePlainSum)
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
     std::uniform_int_distribution<int> exponent(-30, 30);
-    for (const CSlidingFit::enPath path : {CSlidingFit::enPath::Portable, CSlidingFit::enPath::Avx2}) {
+    for (const CSlidingFit::enPath path :
+         {CSlidingFit::enPath::Portable, CSlidingFit::enPath::Avx2, CSlidingFit::enPath::Avx512}) {
         if (!CSlidingFit::Supported(path)) {
-            std::printf("this processor has no AVX2: that path is not tested\n");
+            std::printf("this processor lacks path %d: it is not tested\n", static_cast<int>(path));
             continue;
         }
         for (const size_t points : {size_t{3}, size_t{15}, size_t{101}})
             for (const size_t count :
                  {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{32},
-                  size_t{33}, size_t{63}, size_t{64}, size_t{65}, size_t{1000}}) {
+                  size_t{33}, size_t{63}, size_t{64}, size_t{65}, size_t{95}, size_t{96}, size_t{97},
+                  size_t{127}, size_t{128}, size_t{129}, size_t{1000}}) {
                 std::vector<double> y(count + points - 1);
                 for (double& value : y)
                     value = std::ldexp(mantissa(rng), exponent(rng));
@@ -194,6 +196,46 @@ TEST(FPmaxRuns, SplitsByTheSignOfTheDerivative)
         EXPECT_EQ(runs[i].lastTime, lasts[i]) << i;
     }
     EXPECT_TRUE(CFPCalculator::MonotoneRuns({}, {}).empty());
+}
+
+// Runs of any length and at any place, the values summed one after the other
+// from the first of each run: the same bits as a plain scan, however the
+// values are split for speed.
+TEST(FPmaxRuns, SameRunsAsAPlainScanForAnyLength)
+{
+    std::mt19937_64 rng(23);
+    std::normal_distribution<double> step(0.0, 1.0);
+    for (const size_t n : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{17}, size_t{200},
+                           size_t{201}, size_t{8001}}) {
+        for (int round = 0; round < 20; ++round) {
+            // A smooth random walk: runs of many values; one round in five
+            // with a single sign throughout.
+            std::vector<double> d(n);
+            std::vector<int64_t> times(n);
+            double level = step(rng);
+            for (size_t i = 0; i < n; ++i) {
+                level += 0.2 * step(rng);
+                d[i] = round % 5 == 0 ? std::fabs(level) * 1e-3 : level * 1e-3;
+                times[i] = static_cast<int64_t>(i) * 100 - 50000;
+            }
+            std::vector<CFPRun> expected;
+            for (size_t i = 0; i < n; ++i) {
+                if (i == 0 || (d[i] < 0) != (d[i - 1] < 0))
+                    expected.push_back({d[i], times[i], times[i]});
+                else
+                    expected.back().sum += d[i];
+                expected.back().lastTime = times[i];
+            }
+            const std::vector<CFPRun> runs = CFPCalculator::MonotoneRuns(d, times);
+            ASSERT_EQ(runs.size(), expected.size()) << n << " values, round " << round;
+            for (size_t r = 0; r < runs.size(); ++r) {
+                ASSERT_EQ(std::bit_cast<uint64_t>(runs[r].sum), std::bit_cast<uint64_t>(expected[r].sum))
+                    << n << " values, run " << r;
+                ASSERT_EQ(runs[r].firstTime, expected[r].firstTime) << n << " values, run " << r;
+                ASSERT_EQ(runs[r].lastTime, expected[r].lastTime) << n << " values, run " << r;
+            }
+        }
+    }
 }
 
 TEST(FPmaxRuns, KeepsRunsBeyondTwiceTheSd)
@@ -315,6 +357,38 @@ TEST(FPmax, NotFoundWithoutAnExtremumOrWithoutSamples)
     EXPECT_FALSE(engine.FPmax({}, 100, 50000, 0, 500000).found);
 }
 
+// The search takes the samples whose times lie from begin to end, both
+// included: the same result as the search over exactly those samples cut out
+// beforehand, with bounds on a sample's time, a microsecond either side of
+// one, and beyond either end of the signal.
+TEST(FPmax, SearchesTheSamplesFromBeginToEndIncluded)
+{
+    const CMyotrace engine;
+    const std::vector<double> v = TWaveSignal(100e-6);
+    const int64_t dt = 100;
+    const int64_t t0 = 50000;
+    for (const int64_t begin : {int64_t{-900000}, int64_t{-50000}, int64_t{49999}, int64_t{50000},
+                                int64_t{50001}, int64_t{250050}, int64_t{299999}})
+        for (const int64_t end : {int64_t{299999}, int64_t{300000}, int64_t{300001}, int64_t{360099},
+                                  int64_t{549999}, int64_t{550000}, int64_t{9000000}}) {
+            std::vector<double> cut;
+            int64_t firstTime = 0;
+            for (size_t i = 0; i < v.size(); ++i) {
+                const int64_t t = static_cast<int64_t>(i) * dt - t0;
+                if (t >= begin && t <= end) {
+                    if (cut.empty())
+                        firstTime = t;
+                    cut.push_back(v[i]);
+                }
+            }
+            const CFPmax whole = engine.FPmax(v, dt, t0, begin, end);
+            const CFPmax alone = engine.FPmax(cut, dt, -firstTime, firstTime, INT64_MAX / 2);
+            EXPECT_EQ(whole.found, alone.found) << begin << " to " << end;
+            EXPECT_EQ(whole.type, alone.type) << begin << " to " << end;
+            EXPECT_EQ(whole.time, alone.time) << begin << " to " << end;
+        }
+}
+
 namespace {
 
 // A small fall (indexes 1-2), then the Na fall from index 5 (top, 20 uV) to
@@ -379,6 +453,56 @@ TEST(FPfast, TopWalkStopsBeforeIndexZeroAndEqualFallsKeepTheFirst)
     EXPECT_EQ(equal.minTime, 20);
     EXPECT_EQ(equal.maxTime, 10);
     EXPECT_EQ(equal.slope, -0.5e6);
+}
+
+// The bottom of the deepest fall, wherever it lies and however long the
+// signal: the same sample as a plain scan that sums every falling run from its
+// start, keeps the first of equal depths and stops at nothing else. Noisy
+// signals with falls of equal depth planted in both halves and one deeper
+// fall placed at random.
+TEST(FPfast, BottomIsThatOfAPlainScanForAnyLength)
+{
+    std::mt19937_64 rng(29);
+    std::normal_distribution<double> noise(0.0, 1e-6);
+    for (const size_t n : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{8}, size_t{9}, size_t{100},
+                           size_t{101}, size_t{9000}}) {
+        for (int round = 0; round < 30; ++round) {
+            std::vector<double> v(n);
+            for (double& value : v)
+                value = noise(rng);
+            const auto plant = [&](size_t at, double depth) {
+                for (size_t k = 0; k < 4 && at + k + 1 < n; ++k)
+                    v[at + k + 1] = v[at + k] - depth / 4;
+                if (at + 5 < n)
+                    v[at + 5] = v[at + 4] + 1e-6;
+            };
+            if (n > 20 && round % 3 != 0) {
+                // Equal falls in either half: the first must be measured.
+                plant(n / 4, 50e-6);
+                plant(3 * n / 4, 50e-6);
+                if (round % 3 == 2)
+                    plant(rng() % (n - 6), 60e-6);
+            }
+            size_t expected = 0;
+            double best = 0.0;
+            double sum = 0.0;
+            for (size_t i = 0; i < n; ++i) {
+                const double d = i + 1 < n ? v[i + 1] - v[i] : 0.0;
+                if (!(d < 0)) {
+                    if (sum < best) {
+                        best = sum;
+                        expected = i;
+                    }
+                    sum = 0.0;
+                } else {
+                    sum += d;
+                }
+            }
+            const CFPfast r = CMyotrace().FPfast(v, 100, 0, SlopeRangeFull);
+            ASSERT_EQ(r.minTime, static_cast<int64_t>(expected) * 100) << n << " samples, round " << round;
+            ASSERT_EQ(r.minAmp, best < 0 ? v[expected] : 0.0) << n << " samples, round " << round;
+        }
+    }
 }
 
 TEST(FPfast, EmptySignalGivesTheZeroedRecord)

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "CSampleRing.h"
 
 namespace {
@@ -96,4 +100,38 @@ TEST(SampleRing, IgnoresBlocksItCannotHold)
     CSampleRing unset;
     unset.Append(Numbered(1, 1).data(), 1);
     EXPECT_EQ(unset.GetLastTime(), 0);
+}
+
+// A ring of 60 000 samples takes room as the samples come: the samples written
+// before it grew, and those across its wrap, read back unchanged, and so do
+// those of a recording after a reset.
+TEST(SampleRing, KeepsEverySampleWhileItGrowsAndWraps)
+{
+    constexpr int64_t interval = 1000;
+    CSampleRing ring;
+    ring.SetInterval(interval);
+    ASSERT_EQ(ring.GetCapacity(), 60000);
+    const auto value = [](int n) { return static_cast<uint16_t>(n * 7 % 65521); };
+    for (const int length : {150000, 20000}) {
+        ring.Reset();
+        int written = 0;
+        for (int block : {1, 16383, 1, 7001, 60000, 333}) {
+            while (written < length) {
+                const int count = std::min(block, length - written);
+                std::vector<uint16_t> samples;
+                for (int i = 1; i <= count; ++i)
+                    samples.push_back(value(written + i));
+                ring.Append(samples.data(), count);
+                written += count;
+                const int oldest = std::max(1, written - 59999);
+                ASSERT_EQ(ring.GetOldestTime(), oldest * interval) << written;
+                for (int n : {oldest, (oldest + written) / 2, written - count + 1, written})
+                    ASSERT_EQ(ring.SampleAt(n * interval), value(n)) << "sample " << n << " of " << written;
+                if (written % 5 == 0)
+                    break; // the next block length
+            }
+        }
+        for (int n = std::max(1, written - 59999); n <= written; ++n)
+            ASSERT_EQ(ring.SampleAt(n * interval), value(n)) << "sample " << n << " of " << written;
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -138,7 +139,8 @@ TEST(DoubleText, ListInTheArchiveIsTheTextOfEachNumber)
         values.push_back(value);
         expected += Expected(value) + ";";
     }
-    for (const size_t bufferSize : {size_t{16}, size_t{33}, size_t{100}, size_t{4096}}) {
+    for (const size_t bufferSize : {size_t{16}, size_t{33}, size_t{100}, size_t{255}, size_t{256},
+                                    size_t{270}, size_t{400}, size_t{4096}}) {
         CFileBuffer out;
         out.OpenMemoryOutput();
         {
@@ -148,6 +150,79 @@ TEST(DoubleText, ListInTheArchiveIsTheTextOfEachNumber)
         }
         EXPECT_EQ(out.GetMemoryOutput(), "<Ave>" + expected + "</Ave><Empty></Empty>")
             << "buffer " << bufferSize;
+    }
+}
+
+// Blocks of numbers are worked out side by side where the processor can: the
+// text must still be that of each number. Values of every kind are mixed into
+// each block (zeros, ties, huge and tiny ones, NaNs), so that lanes the block
+// hands back to the single path sit between the ordinary ones.
+TEST(DoubleText, BlockIsTheTextOfEachNumber)
+{
+    std::mt19937_64 rng(13);
+    std::uniform_real_distribution<double> exponent(-13.0, 8.0);
+    const auto draw = [&]() -> double {
+        switch (rng() % 8) {
+        case 0:
+            return std::bit_cast<double>(rng());
+        case 1: {
+            // A decimal tie of six digits, or a neighbour of one.
+            const double tie = (static_cast<double>(rng() % 9000000 + 1000000) + 0.5) *
+                               std::pow(10.0, static_cast<int>(rng() % 24) - 18);
+            const int side = static_cast<int>(rng() % 3);
+            return side == 0 ? tie : std::nextafter(tie, side == 1 ? 0.0 : 1e300);
+        }
+        case 2: {
+            // Around the powers of ten where the exponent guess is one short
+            // and where the rounding carries into a seventh digit.
+            const double power = std::pow(10.0, static_cast<int>(rng() % 24) - 14);
+            const double near[] = {power, std::nextafter(power, 0.0), power * 0.9999995,
+                                   std::nextafter(power * 0.9999995, 1e300), power * 0.99999949};
+            return near[rng() % 5] * (rng() % 2 ? 1 : -1);
+        }
+        case 3:
+            return (rng() % 2 ? 0.0 : -0.0);
+        default:
+            return std::pow(10.0, exponent(rng)) * (rng() % 2 ? 1 : -1);
+        }
+    };
+    std::vector<double> values(kWriteDouble6Block);
+    std::vector<char> text(kWriteDouble6BlockRoom + 8);
+    for (int round = 0; round < 200000; ++round) {
+        std::string expected;
+        for (double& value : values) {
+            value = draw();
+            expected += Expected(value) + ";";
+        }
+        std::fill(text.begin(), text.end(), 'z');
+        char* end = WriteDouble6Block(text.data(), values.data(), ';');
+        ASSERT_EQ(std::string(text.data(), end), expected) << "round " << round;
+        for (auto i = static_cast<size_t>(kWriteDouble6BlockRoom); i < text.size(); ++i)
+            ASSERT_EQ(text[i], 'z') << "written beyond the room, round " << round;
+    }
+}
+
+// The averages of a plate, block by block.
+TEST(DoubleText, BlockIsTheTextOfAPlatesAverages)
+{
+    std::mt19937_64 rng(17);
+    std::vector<double> values(kWriteDouble6Block);
+    std::vector<char> text(kWriteDouble6BlockRoom);
+    for (const double voltsPerStep : {6.2485694666971844e-08, 1e-06}) {
+        for (int count = 1; count <= 400; count += (count < 40 ? 1 : 37)) {
+            for (int round = 0; round < 2000; ++round) {
+                std::string expected;
+                for (double& value : values) {
+                    const int64_t sum =
+                        static_cast<int64_t>(rng() % static_cast<uint64_t>(40000 * count + 1)) -
+                        20000LL * count;
+                    value = static_cast<double>(sum) / count * voltsPerStep;
+                    expected += Expected(value) + ";";
+                }
+                char* end = WriteDouble6Block(text.data(), values.data(), ';');
+                ASSERT_EQ(std::string(text.data(), end), expected) << "count " << count;
+            }
+        }
     }
 }
 
