@@ -8,7 +8,7 @@ corvane_packages+=" python3-xlrd locales clang-format dpkg-dev file"
 # The plot layer and the views (Qt 6, QCustomPlot built for Qt 6), and what their
 # tests and screenshots use: a virtual X server, ImageMagick, poppler, fonts.
 corvane_packages+=" qt6-base-dev qt6-svg-dev libqcustomplot-dev libqcustomplot2.1-qt6"
-corvane_packages+=" xvfb xauth x11-utils imagemagick poppler-utils fonts-dejavu-core"
+corvane_packages+=" xvfb xauth x11-utils imagemagick poppler-utils fonts-dejavu-core libx11-dev"
 
 corvane_sudo() {
     if [ "$(id -u)" -ne 0 ]; then

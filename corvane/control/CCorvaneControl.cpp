@@ -112,6 +112,15 @@ void CCorvaneControl::TakeAnalyzerControl(const CPropAnalyzerControl& control)
 
 void CCorvaneControl::TakeCursor(const CPropCursorMoved& cursor)
 {
+    // The running chain measures every average afresh and would overwrite the
+    // correction without a word; the user hears why it was not taken instead.
+    if (m_Analysis.Running()) {
+        auto message = std::make_shared<CEvtMessage>();
+        message->m_Step = StepAnalyze;
+        message->m_Text = "The analysis is still running.";
+        Raise(std::move(message));
+        return;
+    }
     m_Records.Set(cursor);
     const enTask task = CurrentTask();
     const int well = m_Records.Get<CPropAnalyzerControl>()->m_SelectedWell;

@@ -10,18 +10,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QKeySequence>
 #include <QMainWindow>
-#include <QMenuBar>
 #include <QScreen>
 
 #include "CAboutDlg.h"
 #include "CCorvaneControl.h"
+#include "CDlgAverage.h"
 #include "CGuiEventSink.h"
+#include "CMainFrame.h"
 #include "CPvExceptions.h"
 #include "CQtUserInterface.h"
 #include "CReportSheetsQt.h"
 #include "CStartupPrompts.h"
+#include "CViewControl.h"
 #include "CodePage.h"
 #include "Version.h"
 
@@ -278,20 +279,22 @@ void CCorvaneApp::CreateMainWindow()
 
 QMainWindow* CCorvaneApp::BuildMainWindow()
 {
-    auto* window = new QMainWindow;
-    window->setWindowTitle(QStringLiteral("Corvane"));
-    QMenu* file = window->menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* open = file->addAction(QStringLiteral("&Open..."), this, &CCorvaneApp::OnFileOpen);
-    open->setShortcut(QKeySequence::Open);
-    QAction* save = file->addAction(QStringLiteral("&Save Results"), this, &CCorvaneApp::OnSaveResults);
-    save->setShortcut(QKeySequence::Save);
-    file->addAction(QStringLiteral("&Export Results"), this, &CCorvaneApp::OnExportResults);
-    file->addSeparator();
-    QAction* quit = file->addAction(QStringLiteral("E&xit"), window, &QWidget::close);
-    quit->setShortcut(QKeySequence::Quit);
-    QMenu* help = window->menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("&About Corvane..."), this, &CCorvaneApp::OnAppAbout);
-    return window;
+    auto* frame = new CMainFrame(*m_Control, *m_UI);
+    // The File and Help commands are the application's.
+    connect(frame->GetAction(CMainFrame::CmdOpen), &QAction::triggered, this, &CCorvaneApp::OnFileOpen);
+    connect(frame->GetAction(CMainFrame::CmdSaveResults), &QAction::triggered, this,
+            &CCorvaneApp::OnSaveResults);
+    connect(frame->GetAction(CMainFrame::CmdExportResults), &QAction::triggered, this,
+            &CCorvaneApp::OnExportResults);
+    connect(frame->GetAction(CMainFrame::CmdAbout), &QAction::triggered, this, &CCorvaneApp::OnAppAbout);
+    // The control panel's Average item: the dialog at the click point.
+    CViewControl* panel = frame->GetControlView();
+    connect(panel, &CViewControl::averageRequested, this, [this, panel] {
+        const QPoint at = panel->GetClickPoint();
+        CDlgAverage dialog(*m_Control, *m_UI, at.x(), at.y(), panel);
+        dialog.exec();
+    });
+    return frame;
 }
 
 template <class F> void CCorvaneApp::Guarded(F command)

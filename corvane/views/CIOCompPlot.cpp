@@ -496,6 +496,30 @@ void CIOCompPlot::ShowLegend(bool show)
 {
     if (!m_Plot)
         return;
+    // The legend stands in a column of its own right of the data area, at its
+    // top, where it hides no curve; hidden, it gives that room back.
+    QCPLayoutInset* inset = m_Plot->axisRect()->insetLayout();
+    QCPLayoutGrid* layout = m_Plot->plotLayout();
+    auto* column = layout->columnCount() > 1 ? qobject_cast<QCPLayoutGrid*>(layout->element(0, 1)) : nullptr;
+    if (show && !column) {
+        if (inset->take(m_Plot->legend)) {
+            column = new QCPLayoutGrid;
+            layout->addElement(0, 1, column);
+            layout->setColumnStretchFactor(1, 0.001);
+            column->setMargins(QMargins(8, 0, 8, 0));
+            column->addElement(0, 0, m_Plot->legend);
+            column->addElement(1, 0, new QCPLayoutElement(m_Plot)); // the room below it
+            column->setRowStretchFactor(0, 0.001);
+            // Level with the top of the data area.
+            column->setMinimumMargins(QMargins(0, m_Plot->axisRect()->margins().top(), 0, 0));
+        }
+    } else if (!show && column) {
+        if (column->take(m_Plot->legend)) {
+            layout->remove(column);
+            layout->simplify();
+            inset->addElement(m_Plot->legend, Qt::AlignRight | Qt::AlignTop);
+        }
+    }
     m_Plot->legend->setVisible(show);
     Changed();
 }
@@ -510,6 +534,11 @@ int CIOCompPlot::AddTextAnnotation()
     text->position->setCoords(0.0, 0.0);
     text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextAlignment(Qt::AlignLeft);
+    // Above the curves: a trace must not cut through "100nM".
+    if (!m_Plot->layer(QStringLiteral("texts")))
+        m_Plot->addLayer(QStringLiteral("texts"), m_Plot->layer(QStringLiteral("main")),
+                         QCustomPlot::limAbove);
+    text->setLayer(QStringLiteral("texts"));
     m_Annotations.push_back({text, AnnotationText, false});
     return GetAnnotationCount() - 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "CIOCompPlot.h"
 #include "CNotifyEvent.h"
@@ -115,12 +116,15 @@ void CViewIOCDoseResponse::OnNotify(const CNotifyEvent& event)
     const auto* response = dynamic_cast<const CEvtResponseDose*>(&event);
     if (!response || response->m_ResponseType != m_ResponseType)
         return;
-    const double scale = GetSettings().m_XScale;
+    const CPropUI settings = GetSettings();
+    const double scale = settings.m_XScale;
     const int channel = GetMainChannel(0);
     // The lists are index-aligned; a short list ends the curve rather than
     // reading past it.
     const size_t count =
         std::min({response->m_Doses.size(), response->m_Means.size(), response->m_SDs.size()});
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
     plot->BeginBatch();
     plot->Clear();
     for (size_t i = 0; i < count; ++i) {
@@ -128,7 +132,18 @@ void CViewIOCDoseResponse::OnNotify(const CNotifyEvent& event)
             continue; // the control: 100 % by definition, and no place on a log axis
         const double x = static_cast<double>(response->m_Doses[i]) * scale;
         plot->AddPointWithError(channel, x, response->m_Means[i], response->m_SDs[i]);
+        if (std::isfinite(response->m_Means[i]) && std::isfinite(response->m_SDs[i])) {
+            low = std::min(low, response->m_Means[i] - std::abs(response->m_SDs[i]));
+            high = std::max(high, response->m_Means[i] + std::abs(response->m_SDs[i]));
+        }
     }
+    // The standard window, widened in steps of 10 % to every point and its
+    // error bar: a strong effect must not fall silently off the plot.
+    const double bottom = settings.GetDisplayedYMin();
+    const double top = bottom + settings.GetDisplayedYSpan();
+    const double from = low < bottom ? std::floor(low / 10.0) * 10.0 : bottom;
+    const double to = high > top ? std::ceil(high / 10.0) * 10.0 : top;
+    plot->SetYRange(from, to - from);
     plot->EndBatch();
 }
 

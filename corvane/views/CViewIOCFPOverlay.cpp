@@ -115,9 +115,11 @@ void CViewIOCFPOverlay::OnNotify(const CNotifyEvent& event)
     if (!plot)
         return; // not built yet
     if (const auto* taskSwitch = dynamic_cast<const CEvtTaskSwitch*>(&event)) {
-        if (taskSwitch->m_Step == StepAverage && taskSwitch->m_State == StateOpen)
+        if (taskSwitch->m_Step == StepAverage && taskSwitch->m_State == StateOpen) {
             ClearAll();
-        else if (taskSwitch->m_Step == StepOpenFile && taskSwitch->m_State == StateRecording)
+            // The averaging window may have changed since the file was opened.
+            SetAxesFromSettings();
+        } else if (taskSwitch->m_Step == StepOpenFile && taskSwitch->m_State == StateRecording)
             RebuildChannels();
     } else if (const auto* well = dynamic_cast<const CEvtNewWell*>(&event)) {
         ClearAll();
@@ -125,6 +127,10 @@ void CViewIOCFPOverlay::OnNotify(const CNotifyEvent& event)
         Layout();
     } else if (const auto* average = dynamic_cast<const CEvtNewAverage*>(&event)) {
         DrawAverage(*average);
+    } else if (dynamic_cast<const CEvtPropAnalyzerChanged*>(&event)) {
+        // The controller has set the time range to the averaging window.
+        const CPropUIFPOverlay settings = GetSettings();
+        SetXRangeAll(settings.GetDisplayedXMin(), settings.GetDisplayedXSpan());
     }
 }
 

@@ -224,6 +224,70 @@ TEST(ControllerThreads, AWellChangeDuringTheEnginePassIsRefused)
     EXPECT_EQ(control.GetAnalysisError(), "");
 }
 
+// A marker released while the chain runs would be measured over by the Detect
+// step: the correction is refused with a message, and the chain's step states
+// are not touched by an Analyze step on the GUI thread.
+TEST(ControllerThreads, ACursorCorrectionDuringTheAnalysisIsRefused)
+{
+    PlateFolder plate("cursor");
+    ScriptedUI ui;
+    CCorvaneControl control(ui, HeadlessOptions());
+    QueueSink sink;
+    Gate release;
+    std::promise<void> reached;
+    sink.OnRaise([&](const CNotifyEvent& e) {
+        if (IsSwitch(e, StepDetect, StateStart)) {
+            reached.set_value();
+            release.Wait();
+        }
+    });
+    control.SetEventSink(&sink);
+    ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+    RequestAverage(control);
+    ASSERT_EQ(reached.get_future().wait_for(kGuard), std::future_status::ready);
+
+    // The engine pass is done, the Detect step about to start.
+    const enTask task = StringToTask(Record<CPropAnalyzerControl>(control).m_CurrentTask);
+    const int well = Record<CPropAnalyzerControl>(control).m_SelectedWell;
+    size_t raised = 0;
+    {
+        std::lock_guard lock(sink.Mutex);
+        raised = sink.Events.size();
+    }
+    CPropCursorMoved cursor;
+    cursor.m_Kind = CPropCursorMoved::KindQT;
+    cursor.m_Recording = 1;
+    cursor.m_ResponseType = ResponseQTInterval;
+    cursor.m_Position = 123456.0;
+    control.SetProperty(cursor);
+    EXPECT_NE(Record<CPropAnalyzer>(control).GetSelection(task, 1, well, ResponseQTInterval),
+              SelectionManually);
+    {
+        std::lock_guard lock(sink.Mutex);
+        ASSERT_EQ(sink.Events.size(), raised + 1); // the message and nothing else
+        const auto* message = dynamic_cast<const CEvtMessage*>(sink.Events.back().get());
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->m_Text, "The analysis is still running.");
+    }
+    EXPECT_NE(control.GetStepState(StepAverage), StateEnabled);
+    release.Open();
+    control.WaitForAnalysis();
+
+    EXPECT_EQ(control.GetAnalysisError(), "");
+    EXPECT_EQ(control.GetStepState(StepAverage), StateEnabled);
+    const CResults results = control.CopyResults();
+    const CResultsWell* w = results.GetWellResults(task, 1, well);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->GetResults(ResponseQTInterval, ValueResponse), 123456.0);
+    // Once the chain has ended, the same correction is taken.
+    control.SetProperty(cursor);
+    EXPECT_EQ(Record<CPropAnalyzer>(control).GetSelection(task, 1, well, ResponseQTInterval),
+              SelectionManually);
+    EXPECT_EQ(
+        control.CopyResults().GetWellResults(task, 1, well)->GetResults(ResponseQTInterval, ValueResponse),
+        123456.0);
+}
+
 // A stop request is honoured before the next segment of the engine pass and
 // before the next well of the Detect step; the chain then ends with its steps
 // enabled and says it was stopped, without a message for the user.

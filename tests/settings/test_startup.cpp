@@ -11,18 +11,25 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QTimer>
 
 #include "CAboutDlg.h"
 
 #include "CCorvaneApp.h"
 #include "CCorvaneControl.h"
+#include "CDlgAverage.h"
+#include "CMainFrame.h"
 #include "CPropAnalyzerControl.h"
 #include "CStartupPrompts.h"
 #include "CSynthFiles.h"
 #include "CSynthOptions.h"
 #include "CUnattendedUI.h"
+#include "CViewControl.h"
+#include "CViewState.h"
 #include "QtTestMain.h"
 
 namespace fs = std::filesystem;
@@ -447,6 +454,55 @@ private slots:
         QVERIFY(fs::exists(scene.Home() / "plate" / "plate_old0001.pvr"));
         QVERIFY(fs::exists(scene.Home() / "plate" / "plate.pvr"));
         QCOMPARE(control->CopyAnalyzer().GetProgram(), std::string()); // the record itself is unchanged
+    }
+
+    // The window is the program's main frame: its File commands reach the
+    // controller, and the control panel's Average item opens the dialog.
+    void mainFrameCommandsAreWired()
+    {
+        Scene scene(QStringLiteral("frame"));
+        scene.Complete();
+        RecordedPrompts prompts;
+        CUnattendedUI ui;
+        CCorvaneApp app(prompts, scene.Paths(), &ui);
+        QVERIFY(app.InitInstance());
+        auto* frame = qobject_cast<CMainFrame*>(app.GetMainWindow());
+        QVERIFY(frame);
+        QCOMPARE(frame->GetAction(CMainFrame::CmdOpen)->text(), QStringLiteral("&Open"));
+
+        CSynthOptions options;
+        options.outDir = (scene.Home() / "plate").string();
+        options.name = "plate";
+        options.wells = 2;
+        options.doses = "0pM 1nM";
+        options.recordingTimeUs = 3'000'000;
+        options.seed = 3;
+        CSynthFiles files(options);
+        files.Write();
+        QVERIFY(app.OpenFile(files.RawDataPath()));
+        app.GetControl()->StopPlayback();
+        frame->GetAction(CMainFrame::CmdSaveResults)->trigger();
+        QVERIFY2(ui.Messages.empty(), ui.Messages.empty() ? "" : ui.Messages.front().c_str());
+        QVERIFY(fs::exists(scene.Home() / "plate" / "plate_old0001.pvr"));
+        // Open asks for a file; the unattended user chooses none: nothing changes.
+        frame->GetAction(CMainFrame::CmdOpen)->trigger();
+        QCOMPARE(app.GetControl()->CopyAnalyzerControl().m_FilePath, files.RawDataPath());
+
+        // The Average item, once the file's steps are enabled: the dialog; "Cancel" requests nothing.
+        CViewControl* panel = frame->GetControlView();
+        QTRY_COMPARE(panel->Workflow()->GetCurrentLook(CViewControl::ItemAverage),
+                     int(CViewState::LookEnabled));
+        bool opened = false;
+        QTimer::singleShot(0, [&opened] {
+            auto* dialog = qobject_cast<CDlgAverage*>(QApplication::activeModalWidget());
+            opened = dialog != nullptr;
+            if (dialog)
+                dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(panel->Workflow(), Qt::LeftButton, {},
+                          panel->Workflow()->GetIconRect(CViewControl::ItemAverage).center());
+        QVERIFY(opened);
+        QCOMPARE(app.GetControl()->GetStepState(StepAverage), int(StateEnabled));
     }
 };
 

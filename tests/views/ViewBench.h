@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include "CCorvaneControl.h"
 #include "CGuiEventSink.h"
@@ -140,6 +142,12 @@ public:
         CPropAnalyzerControl request = *control.GetRecord<CPropAnalyzerControl>();
         request.SetStepState(StepAverage, StateOpen);
         control.SetProperty(request);
+        // The GUI thread keeps taking the events meanwhile, as the program's
+        // does: a worker that raises more than the sink holds waits for it.
+        QElapsedTimer timer;
+        timer.start();
+        while (control.GetStepState(StepAverage) != StateEnabled && timer.elapsed() < 300000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         control.WaitForAnalysis();
         // Everything the analysis raised reaches the views before the test goes on.
         sink.Flush();

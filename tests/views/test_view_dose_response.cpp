@@ -314,6 +314,46 @@ private slots:
                                                       "Dose [mol]          \tnorm Na-Amp         \t"
                                                       "StdDev              \n"));
     }
+
+    // A strong effect widens the standard 50 to 150 % window in steps of 10 %
+    // so that no point or error bar falls off the plot; a later curve inside
+    // it gets the standard window back.
+    void yWindowHoldsEveryPoint_data()
+    {
+        QTest::addColumn<QList<double>>("means");
+        QTest::addColumn<QList<double>>("sds");
+        QTest::addColumn<double>("bottom");
+        QTest::addColumn<double>("top");
+        QTest::newRow("inside") << QList<double>{100, 80.5} << QList<double>{0, 4.25} << 50.0 << 150.0;
+        QTest::newRow("a block to 31 %") << QList<double>{98, 31} << QList<double>{1, 2.5} << 20.0 << 150.0;
+        QTest::newRow("error bar below") << QList<double>{100, 55} << QList<double>{0, 6} << 40.0 << 150.0;
+        QTest::newRow("a prolongation to 163 %")
+            << QList<double>{120, 163} << QList<double>{3, 1} << 50.0 << 170.0;
+        QTest::newRow("both ways") << QList<double>{-12, 251} << QList<double>{0, 0} << -20.0 << 260.0;
+        QTest::newRow("not a number ignored")
+            << QList<double>{qQNaN(), 90} << QList<double>{0, qInf()} << 50.0 << 150.0;
+    }
+    void yWindowHoldsEveryPoint()
+    {
+        QFETCH(QList<double>, means);
+        QFETCH(QList<double>, sds);
+        QFETCH(double, bottom);
+        QFETCH(double, top);
+        QuietUI ui;
+        CCorvaneControl control(ui, Options());
+        Views views(&control, ui);
+        views.Na.OnNotify(
+            *Response(ResponseNaAmplitude, {0, 1000, 10000}, {100, means[0], means[1]}, {0, sds[0], sds[1]}));
+        const CIOCompPlot* plot = views.Na.GetPlot(0);
+        QCOMPARE(plot->GetYMin(), bottom);
+        QCOMPARE(plot->GetYMin() + plot->GetYSpan(), top);
+        views.Na.OnNotify(*Response(ResponseNaAmplitude, {0, 1000}, {100, 90}, {0, 1}));
+        QCOMPARE(plot->GetYMin(), 50.0);
+        QCOMPARE(plot->GetYSpan(), 100.0);
+        // The other views and the controller's settings keep the standard window.
+        QCOMPARE(views.QT.GetPlot(0)->GetYSpan(), 100.0);
+        QCOMPARE(control.GetRecord<CPropUIResults>()->FindUI(ResponseNaAmplitude)->m_YSpan, 100.0);
+    }
 };
 
 CORVANE_QTEST_MAIN(TestViewDoseResponse)

@@ -175,6 +175,19 @@ private slots:
         CEvtAveFPmax stray;
         stray.m_Recording = -1;
         b.view.OnNotify(stray);
+        // The marker's colour follows the selection each QT value comes with: a
+        // later automatic value (a new analysis, another well) is not shown as
+        // corrected by hand.
+        CEvtAveFPmax qt;
+        qt.m_Recording = 1;
+        qt.m_QT = 300000;
+        qt.m_Selection = SelectionManually;
+        b.view.OnNotify(qt);
+        QCOMPARE(b.view.GetPlot(1)->GetMarkerColor(b.view.GetQTMarker()), QColor(0, 0, 255));
+        qt.m_Selection = SelectionAutomatic;
+        b.view.OnNotify(qt);
+        QCOMPARE(b.view.GetPlot(1)->GetMarkerColor(b.view.GetQTMarker()),
+                 b.view.GetPlot(1)->GetChannelColor(0));
         QVERIFY(b.ui.Messages.empty());
     }
 
@@ -209,6 +222,11 @@ private slots:
         const CResults after = b.control.CopyResults();
         const CResultsWell* corrected = after.GetWellResults(task, 2, well);
         QVERIFY(std::abs(corrected->GetResults(ResponseQTInterval, ValueResponse) - (qt + 40000.0)) < 1.0);
+        // The well's response in percent of its control recording's QT.
+        const double control =
+            after.GetWellResults(task, 0, well)->GetResults(ResponseQTInterval, ValueResponse);
+        QVERIFY(std::abs(corrected->GetResults(ResponseQTInterval, ValueNormalized) -
+                         (qt + 40000.0) / control * 100.0) < 1e-3);
         QCOMPARE(b.control.GetRecord<CPropAnalyzer>()->GetSelection(task, 2, well, ResponseQTInterval),
                  SelectionManually);
         const CResponseMean& mean = after.GetRecording(task, 2)->NormalizedResponses.at(ResponseQTInterval);

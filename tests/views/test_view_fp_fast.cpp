@@ -344,10 +344,19 @@ private slots:
         const double amplitude = w->Average[j];
         QVERIFY2(amplitude < w->FPfastMaxAmp && amplitude > w->FPfastMinAmp,
                  "a lower maximum, above the minimum");
-        Place(plot, marker2, static_cast<double>(time) / 1000.0 + 0.01);
-        emit plot->MarkerDragged(1002, marker2);
+        // With the mouse, on the plot maximised as the user would have it.
+        tab.view.OnPlotActivated(1002);
+        tab.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab.view));
+        QVERIFY(plot->GetInteraction());
+        const double y = (w->FPfastMinAmp + w->FPfastMaxAmp) / 2.0 * 1e6;
+        const QPoint from = plot->ToPixel(plot->GetMarkerX(marker2), y);
+        const QPoint to = plot->ToPixel(static_cast<double>(time) / 1000.0 + 0.01, y);
+        QTest::mousePress(plot->GetWidget(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(plot->GetWidget(), (from + to) / 2);
+        QTest::mouseMove(plot->GetWidget(), to);
         QCOMPARE(plot->GetMarkerLabel(marker2), VoltageToStringInUnit(amplitude, "\xB5V"));
-        emit plot->MarkerReleased(1002, marker2);
+        QTest::mouseRelease(plot->GetWidget(), Qt::LeftButton, {}, to);
         b.control.WaitForAnalysis();
         b.sink.Flush();
 
@@ -357,6 +366,11 @@ private slots:
         QCOMPARE(corrected->FPfastMaxAmpTimeStamp, time);
         QCOMPARE(corrected->FPfastMinAmp, w->FPfastMinAmp);
         QCOMPARE(corrected->GetResults(ResponseNaAmplitude, ValueResponse), amplitude - w->FPfastMinAmp);
+        // The well's response in percent of its control recording's amplitude.
+        const double control =
+            after.GetWellResults(task, 0, well)->GetResults(ResponseNaAmplitude, ValueResponse);
+        QVERIFY(qFuzzyCompare(corrected->GetResults(ResponseNaAmplitude, ValueNormalized),
+                              (amplitude - w->FPfastMinAmp) / control * 100.0));
         QCOMPARE(corrected->GetResults(ResponseNaSlope, ValueResponse), slopeBefore);
         QCOMPARE(b.control.GetRecord<CPropAnalyzer>()->GetSelection(task, 2, well, ResponseNaAmplitude),
                  SelectionManually);

@@ -100,6 +100,10 @@ private slots:
         QCOMPARE(b.control.GetAnalysisError(), std::string());
         const CResults results = b.control.CopyResults();
         const int well = b.Well();
+        // The time axis follows the averaging window of the analysis (50 ms
+        // before the peak, 900 ms in all), not the one the file was opened with.
+        QCOMPARE(plot->GetXMin(), -50.0);
+        QCOMPARE(plot->GetXSpan(), 900.0);
         QCOMPARE(plot->GetCaption(), b.control.GetRecord<CPropRecordPlate>()->GetWellLabel(well));
         for (int r = 0; r < 5; ++r) {
             const CResultsWell* w = results.GetWellResults(b.Task(), r, well);

@@ -1,0 +1,3 @@
+#include "CViewDummy.h"
+
+CViewDummy::CViewDummy(QWidget* parent) : QWidget(parent) {}
