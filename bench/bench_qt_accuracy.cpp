@@ -4,8 +4,10 @@
 // level) it generates plates of 6 wells x 4 doses x 3 seeds with the pvsynth
 // signal model, digitises them as the recording system does (16 bit), runs the
 // engine as the controller sets it up (auto-adjusting detector, 50 ms before the
-// Na peak, a 600, 900 or 1200 ms average), and measures every average with FPfast, with the slope-run search
-// (FPmax) and with the peak fit (CFPmaxFit, search ending before the next beat).
+// Na peak, a 600, 900 or 1200 ms average, and with the peak fit the long average
+// of every beat), and measures every average as the Detect step does
+// (AnalysisSteps::MeasureWell): FPfast and the slope-run search (FPmax) on the
+// stored average, the peak fit on the long average of every beat.
 // Prints per condition and method how many QTs were found, the mean and largest
 // error against the truth, the bias, and the Na amplitude error; then the cost of
 // the measurements on the pvsynth --big plate (96 wells, 8 doses).
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "CAnalysisSteps.h"
 #include "CFPmaxFit.h"
 #include "CMyotrace.h"
 #include "CNotifyResult.h"
@@ -58,7 +61,8 @@ struct CMeasured
     int64_t tick = 0;
     int64_t searchEnd = 0; // the end of the averaging window, from the Na peak
     int averagedBeats = 0;
-    std::vector<double> allBeats; // mean of the windows around every detection
+    std::vector<double> longAverage; // the engine's long average of every beat
+    int longBeats = 0;
 };
 
 struct CCollector
@@ -86,7 +90,10 @@ void OnResult(void* user, const CNotifyResult& result)
 }
 
 // Generates one plate and runs the engine over every dose, as the controller does.
-std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64_t averageUs)
+// engineSeconds (optional) adds the time spent in the engine; longAverage false:
+// without the long average (as with the slope runs).
+std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64_t averageUs,
+                                bool longAverage = true, double* engineSeconds = nullptr)
 {
     std::vector<CSynthWellPlan> specs;
     for (int w = 0; w < wells; ++w)
@@ -110,6 +117,8 @@ std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64
         engine.SetSignal(id, tick, quantizer.adZero, quantizer.voltPerADStep);
         engine.SetFPfastDetector(id, -10.0, 1000000, 100, 700, 10000);
         engine.SetFPAverager(id, kPrePeak, averageUs);
+        if (longAverage)
+            engine.SetFPLongAverager(id, kPrePeak, AnalysisSteps::kLongAverageTime);
     }
 
     const int64_t n = settings.SampleCount();
@@ -117,7 +126,6 @@ std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64
     std::vector<double> volts(static_cast<size_t>(block));
     std::vector<uint16_t> samples(static_cast<size_t>(block));
     std::vector<CMeasured> out;
-    std::vector<std::vector<uint16_t>> raw(specs.size(), std::vector<uint16_t>(static_cast<size_t>(n)));
     for (size_t d = 0; d < settings.dosesPm.size(); ++d) {
         engine.Reset();
         collector.detections.assign(specs.size(), {});
@@ -128,9 +136,11 @@ std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64
             for (size_t w = 0; w < specs.size(); ++w) {
                 plate.Well(w).Render(d, first, count, volts.data());
                 quantizer.Convert(volts.data(), count, samples.data());
-                std::copy(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(count),
-                          raw[w].begin() + first);
+                const auto start = std::chrono::steady_clock::now();
                 engine.NewRawData(specs[w].wellID, samples.data(), static_cast<int>(count));
+                if (engineSeconds)
+                    *engineSeconds +=
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             }
         }
         for (size_t w = 0; w < specs.size(); ++w) {
@@ -141,20 +151,8 @@ std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64
             m.detections = std::move(collector.detections[w]);
             m.tick = tick;
             m.averagedBeats = collector.counts[w];
-            const int64_t pre = kPrePeak / tick, len = averageUs / tick;
             m.searchEnd = averageUs - kPrePeak;
-            m.allBeats.assign(static_cast<size_t>(len), 0.0);
-            int k = 0;
-            for (int64_t t : m.detections) {
-                const int64_t f = t / tick - pre;
-                if (f < 0 || f + len > n)
-                    continue;
-                for (int64_t i = 0; i < len; ++i)
-                    m.allBeats[static_cast<size_t>(i)] += raw[w][static_cast<size_t>(f + i)];
-                ++k;
-            }
-            for (double& x : m.allBeats)
-                x = k > 0 ? (x / k - quantizer.adZero) * quantizer.voltPerADStep : 0.0;
+            m.longBeats = engine.GetFPLongAverage(specs[w].wellID, m.longAverage);
             out.push_back(std::move(m));
         }
     }
@@ -278,15 +276,69 @@ struct CNaTally
     double maxRel = 0.0;
 };
 
-// Besides the two methods on the engine's average: the peak fit on an average
-// of every detected beat, and how many of the detected beats the engine's
-// average holds.
+// Besides the two methods as the program runs them: the peak fit on the stored
+// average alone (a results file reopened and measured again), and how many of
+// the detected beats the two averages hold.
 struct CExtra
 {
-    CTally fitAllBeats;
+    CTally fitStored;
     long detected = 0;
     long averagedBeats = 0;
+    long longBeats = 0;
 };
+
+// The analyzer record and the results of one well-dose as the Detect step sees them.
+CPropAnalyzer PeakFitAnalyzer(int64_t averageUs)
+{
+    CPropAnalyzer analyzer;
+    analyzer.SetDefaults();
+    analyzer.SetPreFPfastTime(kPrePeak);
+    analyzer.SetFPAverageTime(averageUs);
+    analyzer.SetFPmaxSearchBegin(kSearchBegin);
+    analyzer.SetQTMethod(QTMethodPeakFit);
+    return analyzer;
+}
+
+CResultsWell StoredWell(const CMeasured& m)
+{
+    CResultsWell well;
+    well.Average = m.average;
+    well.AverageTick = m.tick;
+    well.AveragePreFPfastTime = kPrePeak;
+    well.AverageCount = static_cast<unsigned int>(m.averagedBeats);
+    well.FPfastDetectionTimes = m.detections;
+    return well;
+}
+
+// The Detect step's measurement of one well-dose with the peak fit, as the
+// program makes it; longAverage false: the stored average alone.
+CFPmax MeasurePeakFit(const CMeasured& m, const CPropAnalyzer& analyzer, CResultsWell& well, bool longAverage)
+{
+    static const CMyotrace calculator;
+    CEventList events;
+    AnalysisSteps::MeasureWell(calculator, analyzer, TaskSeries, 0, 1, false, well, events,
+                               longAverage && m.longBeats > 0 ? &m.longAverage : nullptr);
+    CFPmax r;
+    r.found = well.ResultsExist(ResponseQTInterval, ValueResponse);
+    if (r.found) {
+        r.time = static_cast<int64_t>(well.GetResults(ResponseQTInterval, ValueResponse));
+        r.type = well.FPmaxType;
+    }
+    return r;
+}
+
+CFPmax MeasurePeakFit(const CMeasured& m, int64_t averageUs, bool longAverage)
+{
+    CResultsWell well = StoredWell(m);
+    return MeasurePeakFit(m, PeakFitAnalyzer(averageUs), well, longAverage);
+}
+
+// Where the peak fit searches: to the end of the long average, which runs on to
+// the next beat.
+int64_t FitSearchEnd(const CMeasured& m)
+{
+    return m.longBeats > 0 ? static_cast<int64_t>(m.longAverage.size() - 1) * m.tick - kPrePeak : m.searchEnd;
+}
 
 void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExtra& extra, CNaTally& na,
                   int& averaged, int& total)
@@ -316,27 +368,27 @@ void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExt
             }
             const enExpect expect = Expect(m.truth, m.searchEnd);
             old.Add(expect, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd), m.truth);
-            const CFPmaxFitResult r = fitter.Measure(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
-                                                     CFPmaxFit::NextBeat(m.detections));
-            fit.Add(expect, r.extremum, m.truth);
-            extra.fitAllBeats.Add(expect,
-                                  fitter
-                                      .Measure(m.allBeats, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
-                                               CFPmaxFit::NextBeat(m.detections))
-                                      .extremum,
-                                  m.truth);
+            const enExpect expectFit = Expect(m.truth, FitSearchEnd(m));
+            const CFPmax measured = MeasurePeakFit(m, c.averageUs, true);
+            fit.Add(expectFit, measured, m.truth);
+            extra.fitStored.Add(expect, MeasurePeakFit(m, c.averageUs, false), m.truth);
+            // The details of the same fit, for the listing.
+            const CFPmaxFitResult r =
+                fitter.Measure(m.longBeats > 0 ? m.longAverage : m.average, m.tick, kPrePeak, kSearchBegin,
+                               FitSearchEnd(m), CFPmaxFit::NextBeat(m.detections));
             extra.detected += static_cast<long>(m.detections.size());
             extra.averagedBeats += m.averagedBeats;
-            if (g_listCases && (r.extremum.found != (expect == enExpect::QT) ||
-                                (r.extremum.found && std::abs(r.extremum.time - m.truth.fpdUs) > 2000)))
+            extra.longBeats += m.longBeats;
+            if (g_listCases && (measured.found != (expectFit == enExpect::QT) ||
+                                (measured.found && std::abs(measured.time - m.truth.fpdUs) > 2000)))
                 std::printf("    seed %d, %s: QT %.2f ms (+-%.2f), truth %.2f ms (T %.1f uV, width %.0f ms), "
                             "amplitude %.1f uV, SNR %.1f, width %.0f ms, %zu beats, search end %.0f ms\n",
                             seed,
-                            expect == enExpect::None     ? "false"
-                            : expect == enExpect::CutOff ? (r.extremum.found ? "cut off" : "cut off, none")
-                            : r.extremum.found           ? "error"
-                                                         : "missed",
-                            r.extremum.time / 1000.0, r.sigma / 1000.0, m.truth.fpdUs / 1000.0,
+                            expectFit == enExpect::None     ? "false"
+                            : expectFit == enExpect::CutOff ? (measured.found ? "cut off" : "cut off, none")
+                            : measured.found                ? "error"
+                                                            : "missed",
+                            measured.time / 1000.0, r.sigma / 1000.0, m.truth.fpdUs / 1000.0,
                             m.truth.tWaveExtremumV * 1e6, m.truth.tHalfWidthUs / 1000.0, r.amplitude * 1e6,
                             r.snr, r.width / 1000.0, m.detections.size(), r.searchEnd / 1000.0);
         }
@@ -353,6 +405,7 @@ double Seconds(std::chrono::steady_clock::time_point since)
 void BigPlate()
 {
     std::vector<CMeasured> all;
+    double engineWith = 0.0, engineWithout = 0.0;
     for (int compound = 0; compound < 8; ++compound) {
         CSynthSettings s;
         s.seed = 1;
@@ -360,7 +413,8 @@ void BigPlate()
         s.tickUs = 100;
         s.recordingTimeUs = 10'000'000;
         s.dosesPm = {0, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-        std::vector<CMeasured> plate = RunPlate(s, 12, kAverage);
+        std::vector<CMeasured> plate = RunPlate(s, 12, kAverage, true, &engineWith);
+        RunPlate(s, 12, kAverage, false, &engineWithout);
         all.insert(all.end(), std::make_move_iterator(plate.begin()), std::make_move_iterator(plate.end()));
     }
     CTally old, fit;
@@ -373,17 +427,19 @@ void BigPlate()
         ++averaged;
         const enExpect expect = Expect(m.truth, m.searchEnd);
         old.Add(expect, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd), m.truth);
-        const CFPmaxFitResult r = fitter.Measure(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
-                                                 CFPmaxFit::NextBeat(m.detections));
-        fit.Add(expect, r.extremum, m.truth);
-        if (g_listCases && (!r.extremum.found || std::abs(r.extremum.time - m.truth.fpdUs) > 2000))
+        const CFPmax measured = MeasurePeakFit(m, kAverage, true);
+        fit.Add(Expect(m.truth, FitSearchEnd(m)), measured, m.truth);
+        const CFPmaxFitResult r =
+            fitter.Measure(m.longBeats > 0 ? m.longAverage : m.average, m.tick, kPrePeak, kSearchBegin,
+                           FitSearchEnd(m), CFPmaxFit::NextBeat(m.detections));
+        if (g_listCases && (!measured.found || std::abs(measured.time - m.truth.fpdUs) > 2000))
             std::printf("    big plate: QT %s %.2f ms, truth %.2f ms (T %.1f uV, half width %.0f ms), "
                         "amplitude %.1f uV, "
                         "SNR %.1f, width %.0f ms, %zu beats (period %.0f ms), search end %.0f ms\n",
-                        r.extremum.found ? "" : "not found,", r.extremum.time / 1000.0,
-                        m.truth.fpdUs / 1000.0, m.truth.tWaveExtremumV * 1e6, m.truth.tHalfWidthUs / 1000.0,
-                        r.amplitude * 1e6, r.snr, r.width / 1000.0, m.detections.size(),
-                        m.truth.beatPeriodUs / 1000.0, r.searchEnd / 1000.0);
+                        measured.found ? "" : "not found,", measured.time / 1000.0, m.truth.fpdUs / 1000.0,
+                        m.truth.tWaveExtremumV * 1e6, m.truth.tHalfWidthUs / 1000.0, r.amplitude * 1e6, r.snr,
+                        r.width / 1000.0, m.detections.size(), m.truth.beatPeriodUs / 1000.0,
+                        r.searchEnd / 1000.0);
     }
     std::printf("\npvsynth --big plate (%zu well-doses, %d averaged; mixed noise 2-6 uV, 900 ms average):\n",
                 all.size(), averaged);
@@ -392,6 +448,10 @@ void BigPlate()
     std::printf("| FPmax (slope runs) | %s |\n| peak fit | %s |\n", old.Text().c_str(), fit.Text().c_str());
 
     // Cost: the Detect step's measurements per average, best of 5 rounds.
+    const CPropAnalyzer analyzer = PeakFitAnalyzer(kAverage);
+    std::vector<CResultsWell> wells;
+    for (const CMeasured& m : all)
+        wells.push_back(StoredWell(m));
     double tOld = 1e9, tFit = 1e9;
     long guard = 0;
     for (int round = 0; round < 5; ++round) {
@@ -404,20 +464,20 @@ void BigPlate()
         }
         tOld = std::min(tOld, Seconds(start));
         start = std::chrono::steady_clock::now();
-        for (const CMeasured& m : all) {
-            if (!m.averaged)
+        for (size_t k = 0; k < all.size(); ++k) {
+            if (!all[k].averaged)
                 continue;
-            guard += calc.FPfast(m.average, m.tick, kPrePeak, SlopeRange10to90).detected;
-            guard += fitter
-                         .Measure(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd,
-                                  CFPmaxFit::NextBeat(m.detections))
-                         .extremum.found;
+            // MeasureWell: FPfast on the stored average, the peak fit on the long one.
+            guard += MeasurePeakFit(all[k], analyzer, wells[k], true).found;
         }
         tFit = std::min(tFit, Seconds(start));
     }
     std::printf("\nDetect step measurements on the big plate (best of 5, %ld):\n", guard);
     std::printf("  FPfast + FPmax:     %.1f ms\n  FPfast + peak fit:  %.1f ms\n  ratio: %.2f\n", tOld * 1e3,
                 tFit * 1e3, tFit / tOld);
+    std::printf("Engine pass (detection and averaging) on the big plate: %.1f ms without, %.1f ms with the "
+                "long average; peak fit and long average together cost %.2f x the Detect step with FPmax.\n",
+                engineWithout * 1e3, engineWith * 1e3, (tFit + engineWith - engineWithout) / tOld);
 }
 
 } // namespace
@@ -474,7 +534,7 @@ int main(int argc, char** argv)
         "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     CNaTally na;
     int notAveraged = 0;
-    CTally allFit, allOld, allFitAllBeats;
+    CTally allFit, allOld, allFitStored;
     CExtra extra;
     std::vector<std::string> missed;
     for (const CCondition& c : conditions) {
@@ -484,6 +544,7 @@ int main(int argc, char** argv)
         RunCondition(c, seeds, old, fit, conditionExtra, na, averaged, total);
         extra.detected += conditionExtra.detected;
         extra.averagedBeats += conditionExtra.averagedBeats;
+        extra.longBeats += conditionExtra.longBeats;
         notAveraged += total - averaged;
         char row[200];
         std::snprintf(row, sizeof row, "%s | %lld ms | %lld kHz | %g", c.shape,
@@ -492,7 +553,7 @@ int main(int argc, char** argv)
         std::printf("| %s | %s | %s |\n", row, old.Text().c_str(), fit.Text().c_str());
         allFit.Merge(fit);
         allOld.Merge(old);
-        allFitAllBeats.Merge(conditionExtra.fitAllBeats);
+        allFitStored.Merge(conditionExtra.fitStored);
         if (!fit.MeetsTargets())
             missed.push_back(row);
         std::fflush(stdout);
@@ -506,9 +567,9 @@ int main(int argc, char** argv)
         conditions.size() - missed.size(), conditions.size());
     for (const std::string& row : missed)
         std::printf("  misses the targets: %s\n", row.c_str());
-    std::printf("Peak fit on an average of every detected beat instead of the engine's: %s; the engine's "
-                "averages hold %ld of %ld detected beats.\n",
-                allFitAllBeats.Text().c_str(), extra.averagedBeats, extra.detected);
+    std::printf("Peak fit on the stored average alone (a results file measured again): %s; the stored "
+                "averages hold %ld, the long averages %ld of %ld detected beats.\n",
+                allFitStored.Text().c_str(), extra.averagedBeats, extra.longBeats, extra.detected);
     std::printf(
         "Na amplitude (FPfast on the average): mean error %.2f %%, largest %.2f %% over %d well-doses.\n",
         100.0 * na.sumRel / std::max(1, na.count), 100.0 * na.maxRel, na.count);

@@ -55,6 +55,12 @@ void CMyotrace::SetFPAverager(int channel, int64_t prePeakTime, int64_t averageT
         box->SetFPAverager(prePeakTime, averageTime);
 }
 
+void CMyotrace::SetFPLongAverager(int channel, int64_t prePeakTime, int64_t maxTime)
+{
+    if (CToolBoxCont* box = Find(channel))
+        box->SetFPLongAverager(prePeakTime, maxTime);
+}
+
 void CMyotrace::NewRawData(int channel, const uint16_t* samples, int count)
 {
     if (CToolBoxCont* box = Find(channel))
@@ -74,6 +80,15 @@ int CMyotrace::GetFPAverage(int channel, std::vector<double>& average) const
         return 0;
     box->GetAverager().ConvertTo(average);
     return box->GetAverager().GetCount();
+}
+
+int CMyotrace::GetFPLongAverage(int channel, std::vector<double>& average) const
+{
+    average.clear();
+    const CToolBoxCont* box = Find(channel);
+    if (!box || !box->GetLongAverager())
+        return 0;
+    return box->GetLongAverager()->ConvertTo(box->GetRing(), average);
 }
 
 void CMyotrace::OnNotifyResult(const CNotifyResult& result)

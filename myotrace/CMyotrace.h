@@ -49,6 +49,10 @@ public:
     void SetFPfastDetector(int channel, double autoAdjustFactor, int64_t autoAdjustTime, int64_t riseTimeMin,
                            int64_t riseTimeMax, int64_t deadTime);
     void SetFPAverager(int channel, int64_t prePeakTime, int64_t averageTime);
+    // Also averages every detected beat from prePeakTime before its Na peak up
+    // to prePeakTime before the next one, at most maxTime (0: not at all, the
+    // default). Costs maxTime / interval sums per channel.
+    void SetFPLongAverager(int channel, int64_t prePeakTime, int64_t maxTime);
     // One block of consecutive samples (not kept after the call).
     void NewRawData(int channel, const uint16_t* samples, int count);
     // New time base for every channel; all settings stay.
@@ -59,6 +63,11 @@ public:
     // 0 and leaves average as it was. A caller that keeps only the final
     // average takes it here once instead of at every beat.
     int GetFPAverage(int channel, std::vector<double>& average) const;
+    // The channel's long average since the last Reset, in volts, on the time
+    // axis of GetFPAverage and as long as its longest window: the last beat's
+    // window runs to the newest sample. Returns the number of beats; with
+    // none (or no long averager) 0 and average is empty.
+    int GetFPLongAverage(int channel, std::vector<double>& average) const;
     // Passes a result to the data handler, if one is set.
     void OnNotifyResult(const CNotifyResult& result);
 

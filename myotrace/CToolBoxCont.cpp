@@ -24,6 +24,8 @@ void CToolBoxCont::SetSignal(int64_t interval, uint16_t adZero, double adFactor)
     m_ring.SetInterval(interval);
     m_detector.SetInterval(interval);
     m_averager.SetSignal(interval, adZero, adFactor);
+    if (m_longAverager)
+        m_longAverager->SetSignal(interval, adZero, adFactor);
 }
 
 void CToolBoxCont::SetFPfastDetector(double amplitude, int64_t /*riseTimeMin*/, int64_t riseTimeMax,
@@ -41,6 +43,18 @@ void CToolBoxCont::SetFPfastDetector(double autoAdjustFactor, int64_t autoAdjust
 void CToolBoxCont::SetFPAverager(int64_t prePeakTime, int64_t averageTime)
 {
     m_averager.SetWindow(prePeakTime, averageTime);
+}
+
+void CToolBoxCont::SetFPLongAverager(int64_t prePeakTime, int64_t maxTime)
+{
+    if (!m_longAverager) {
+        if (maxTime <= 0)
+            return;
+        m_longAverager = std::make_unique<CFPLongAverager>();
+        m_longAverager->Bind(this);
+        m_longAverager->SetSignal(m_interval, m_adZero, m_adFactor);
+    }
+    m_longAverager->SetWindow(prePeakTime, std::max<int64_t>(maxTime, 0));
 }
 
 void CToolBoxCont::NewRawData(const uint16_t* samples, int count)
@@ -66,6 +80,8 @@ void CToolBoxCont::Reset()
     m_ring.Reset();
     m_detector.Reset();
     m_averager.Reset();
+    if (m_longAverager)
+        m_longAverager->Reset();
 }
 
 void CToolBoxCont::NotifyResult(const CNotifyResult& result)

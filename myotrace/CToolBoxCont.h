@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "CFPAverager.h"
+#include "CFPLongAverager.h"
 #include "CFPfastDetector.h"
 #include "CSampleRing.h"
 #include "CSubject.h"
@@ -24,6 +26,9 @@ public:
     void SetFPfastDetector(double autoAdjustFactor, int64_t autoAdjustTime, int64_t riseTimeMin,
                            int64_t riseTimeMax, int64_t deadTime);
     void SetFPAverager(int64_t prePeakTime, int64_t averageTime);
+    // The long average of every beat (third observer, made on first use); a
+    // maxTime of 0 turns it off.
+    void SetFPLongAverager(int64_t prePeakTime, int64_t maxTime);
     // Appends the block to the ring and hands it to the detector, then the averager.
     void NewRawData(const uint16_t* samples, int count);
     void Reset();
@@ -34,12 +39,15 @@ public:
     const CSampleRing& GetRing() const { return m_ring; }
     const CFPfastDetector& GetDetector() const { return m_detector; }
     const CFPAverager& GetAverager() const { return m_averager; }
+    // Null until SetFPLongAverager was called.
+    const CFPLongAverager* GetLongAverager() const { return m_longAverager.get(); }
 
 private:
     CMyotrace* m_owner;
     CSampleRing m_ring;
     CFPfastDetector m_detector;
     CFPAverager m_averager;
+    std::unique_ptr<CFPLongAverager> m_longAverager;
     int m_channel;
     uint16_t m_adZero = 0;
     double m_adFactor = 0.0;

@@ -121,6 +121,7 @@ void CAnalysisChain::Run(std::stop_token stop, int recordings)
         // the one way here.
         EndWithError(std::string("The analysis failed: ") + e.what(), true);
     }
+    m_LongAverages.clear(); // needed by this run's Detect step only
     m_EnginePass = false;
     m_Running = false;
 }
@@ -137,6 +138,7 @@ bool CAnalysisChain::RunAverageStep(const std::stop_token& stop, int recordings)
         const auto analyzer = m_Records.Get<CPropAnalyzer>();
         std::lock_guard lock(m_Shared.Mutex);
         InitResults(m_Shared.Results, kTask, *plate, *recording, *analyzer, recordings);
+        m_LongAverages.clear();
         ApplyEngineSetup(m_Engine, EngineSetup(*plate, *recording, *analyzer));
     }
     m_Host.SetStepState(StepAverage, StateStart);
@@ -201,6 +203,7 @@ void CAnalysisChain::TakeAverages(int recording)
 {
     // The final average of every well, converted to volts once per recording
     // instead of at every beat; the same values as the last beat's.
+    std::vector<double> longAverage;
     std::lock_guard lock(m_Shared.Mutex);
     for (int wellID : m_Shared.Results.GetWellIDs(kTask, recording)) {
         CResultsWell* well = m_Shared.Results.GetWellResults(kTask, recording, wellID);
@@ -209,6 +212,8 @@ void CAnalysisChain::TakeAverages(int recording)
         const int count = m_Engine.GetFPAverage(wellID, well->Average);
         if (count > 0)
             well->AverageCount = static_cast<unsigned int>(count);
+        if (m_Engine.GetFPLongAverage(wellID, longAverage) > 0)
+            m_LongAverages[{recording, wellID}].assign(longAverage.begin(), longAverage.end());
     }
 }
 
@@ -259,6 +264,7 @@ bool CAnalysisChain::RunDetectStep(const std::stop_token& stop)
         recordings = m_Shared.Results.GetRecordingCount(kTask);
     }
     CEventList events;
+    std::vector<double> longAverage;
     for (int q = 0; q < recordings; ++q) {
         std::vector<int> wells;
         {
@@ -286,8 +292,11 @@ bool CAnalysisChain::RunDetectStep(const std::stop_token& stop)
                 CResultsWell* well = m_Shared.Results.GetWellResults(kTask, q, wellID);
                 if (!well || !well->AverageExist())
                     continue;
+                const auto found = m_LongAverages.find({q, wellID});
+                if (found != m_LongAverages.end())
+                    longAverage.assign(found->second.begin(), found->second.end());
                 MeasureWell(m_Shared.Calculator, *analyzer, kTask, q, wellID, wellID == selected, *well,
-                            events);
+                            events, found != m_LongAverages.end() ? &longAverage : nullptr);
             }
             RaiseAll(events);
         }

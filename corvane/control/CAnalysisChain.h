@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "CAnalysisSteps.h"
 #include "CMyotrace.h"
@@ -83,6 +86,9 @@ private:
     CIRawDataReader& m_Reader;
 
     CMyotrace m_Engine; // used by the chain's thread only
+    // The engine's long averages of every beat per recording and well (peak fit
+    // only), for the Detect step of the same run; never stored in the results.
+    std::map<std::pair<int, int>, std::vector<float>> m_LongAverages;
     int m_CurrentRecording = 0;
     int m_SelectedWell = -1;
     CEventList m_EngineEvents; // collected during NewRawData

@@ -35,6 +35,8 @@ std::vector<CChannelSetup> EngineSetup(const CPropRecordPlate& plate, const CPro
         c.RiseTimeMax = analyzer.GetFPfastRiseTimeMax();
         c.PrePeakTime = analyzer.GetPreFPfastTime();
         c.AverageTime = analyzer.GetFPAverageTime();
+        if (analyzer.GetQTMethod() == QTMethodPeakFit)
+            c.LongAverageTime = kLongAverageTime;
         channels.push_back(c);
     }
     return channels;
@@ -55,6 +57,7 @@ void ApplyEngineSetup(CMyotrace& engine, const std::vector<CChannelSetup>& chann
             engine.SetFPfastDetector(c.Well, c.Amplitude, c.RiseTimeMin, c.RiseTimeMax, c.DeadTime);
         }
         engine.SetFPAverager(c.Well, c.PrePeakTime, c.AverageTime);
+        engine.SetFPLongAverager(c.Well, c.PrePeakTime, c.LongAverageTime);
     }
 }
 
@@ -85,8 +88,13 @@ std::string CheckMemory(const CPropRecordPlate& plate, const CPropRecording& rec
     const double samples = static_cast<double>(analyzer.GetFPAverageTime()) / static_cast<double>(tick);
     const double wells = static_cast<double>(plate.GetUsableWells().size());
     const double analysed = static_cast<double>(AnalysedRecordings(plate, recordings));
+    // The peak fit's long averages: the engine's 64-bit sums, and one in single
+    // precision per recording.
+    const double longSamples = analyzer.GetQTMethod() == QTMethodPeakFit
+                                   ? static_cast<double>(kLongAverageTime) / static_cast<double>(tick)
+                                   : 0.0;
     const double need = wells * (2.0 * static_cast<double>(kMaxEngineTime) / static_cast<double>(tick) +
-                                 8.0 * samples * (analysed + 2.0));
+                                 8.0 * samples * (analysed + 2.0) + 4.0 * longSamples * (analysed + 3.0));
     // The memory of the machine, or the process's address-space limit.
     double have =
         static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
@@ -135,7 +143,8 @@ void InitResults(CResults& results, enTask task, const CPropRecordPlate& plate,
 }
 
 void MeasureWell(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enTask task, int recording,
-                 int wellID, bool selected, CResultsWell& well, CEventList& events)
+                 int wellID, bool selected, CResultsWell& well, CEventList& events,
+                 const std::vector<double>* longAverage)
 {
     const int64_t pre = analyzer.GetPreFPfastTime();
     const CFPfast fast = calculator.FPfast(well.Average, well.AverageTick, pre, SlopeRange10to90);
@@ -155,15 +164,25 @@ void MeasureWell(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enT
             events.push_back(AveFPfastEvent(analyzer, task, recording, wellID, well));
     }
 
-    // The peak fit also takes the beat intervals, so that its search ends before the next beat.
-    const CFPmax max =
-        analyzer.GetQTMethod() == QTMethodPeakFit
-            ? CFPmaxFit()
-                  .Measure(well.Average, well.AverageTick, pre, analyzer.GetFPmaxSearchBegin(),
-                           analyzer.GetFPmaxSearchEnd(), CFPmaxFit::NextBeat(well.FPfastDetectionTimes))
-                  .extremum
-            : calculator.FPmax(well.Average, well.AverageTick, pre, analyzer.GetFPmaxSearchBegin(),
+    CFPmax max;
+    if (analyzer.GetQTMethod() == QTMethodPeakFit) {
+        // The peak fit also takes the beat intervals, so that its search ends before the next beat.
+        const int64_t next = CFPmaxFit::NextBeat(well.FPfastDetectionTimes);
+        int64_t end = analyzer.GetFPmaxSearchEnd();
+        const bool useLong = longAverage && !longAverage->empty();
+        // The long average runs on to the next beat: a search end at the
+        // averaging window's end (as the window sets it) then means its end.
+        if (useLong && end >= SaturatedDifference(analyzer.GetFPAverageTime(), pre))
+            end = std::max(end, SaturatedDifference(
+                                    static_cast<int64_t>(longAverage->size() - 1) * well.AverageTick, pre));
+        max = CFPmaxFit()
+                  .Measure(useLong ? *longAverage : well.Average, well.AverageTick, pre,
+                           analyzer.GetFPmaxSearchBegin(), end, next)
+                  .extremum;
+    } else {
+        max = calculator.FPmax(well.Average, well.AverageTick, pre, analyzer.GetFPmaxSearchBegin(),
                                analyzer.GetFPmaxSearchEnd());
+    }
     if (max.found) {
         well.SetResults(ResponseQTInterval, ValueResponse, static_cast<double>(max.time));
         well.FPmaxType = static_cast<enFPmaxType>(max.type);

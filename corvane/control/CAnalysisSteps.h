@@ -28,6 +28,9 @@ constexpr int64_t kDeadTime = 10000;
 // rise time could never be seen whole, and the engine's arrays for them would be
 // sized by a settings file alone.
 constexpr int64_t kMaxEngineTime = 60000000;
+// The longest window of the long average of every beat that the peak fit
+// measures the T wave on: beat periods of cardiomyocytes lie well below it.
+constexpr int64_t kLongAverageTime = 2000000;
 // Sent for a missing Na measurement: the smallest positive normalised double.
 constexpr double kMissingValue = 2.2250738585072014e-308;
 
@@ -47,11 +50,13 @@ struct CChannelSetup
     int64_t DeadTime = kDeadTime;
     int64_t PrePeakTime = 0;
     int64_t AverageTime = 0;
+    int64_t LongAverageTime = 0; // the long average of every beat; 0 for none
 
     bool operator==(const CChannelSetup&) const = default;
 };
 
-// One channel for every well in use (state 0 or 2) of the plate.
+// One channel for every well in use (state 0 or 2) of the plate; with the peak
+// fit as QT method each also keeps the long average of every beat.
 std::vector<CChannelSetup> EngineSetup(const CPropRecordPlate& plate, const CPropRecording& recording,
                                        const CPropAnalyzer& analyzer);
 void ApplyEngineSetup(CMyotrace& engine, const std::vector<CChannelSetup>& channels);
@@ -79,8 +84,15 @@ void InitResults(CResults& results, enTask task, const CPropRecordPlate& plate,
 // the peak fit) on the well's average; stores the raw Na amplitude, Na slope
 // and QT interval and the marker positions. Events for the selected well are
 // appended to `events`.
+//
+// longAverage (optional, volts, on the stored average's time axis): the long
+// average of every beat of the engine pass. The peak fit then searches the T
+// wave on it instead of the stored average, up to its end unless the search end
+// was set before the end of the averaging window; without it (a file reopened)
+// the peak fit takes the stored average. The slope runs never use it.
 void MeasureWell(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enTask task, int recording,
-                 int wellID, bool selected, CResultsWell& well, CEventList& events);
+                 int wellID, bool selected, CResultsWell& well, CEventList& events,
+                 const std::vector<double>* longAverage = nullptr);
 
 // The normalized responses of every well of the recording and its compound results.
 void ComputeResponses(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enTask task, int recording,

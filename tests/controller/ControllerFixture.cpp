@@ -33,7 +33,8 @@ void EventLog::OnNotify(const CNotifyEvent& event)
         ++RawSegments;
 }
 
-PlateFolder::PlateFolder(const std::string& name, uint64_t seed, int wells, const std::string& doses)
+PlateFolder::PlateFolder(const std::string& name, uint64_t seed, int wells, const std::string& doses,
+                         double tWidthFactor)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     // The process ID keeps test runs of other builds on the same machine apart.
@@ -48,6 +49,7 @@ PlateFolder::PlateFolder(const std::string& name, uint64_t seed, int wells, cons
     options.wells = wells;
     options.doses = doses;
     options.recordingTimeUs = 8'000'000;
+    options.tWidthFactor = tWidthFactor;
     m_Files = std::make_unique<CSynthFiles>(options);
     m_Files->Write();
 }

@@ -70,9 +70,9 @@ public:
 class PlateFolder
 {
 public:
-    // 6 wells, 4 doses, 8 s at 10 kHz unless changed.
+    // 6 wells, 4 doses, 8 s at 10 kHz unless changed; tWidthFactor widens the T waves.
     explicit PlateFolder(const std::string& name, uint64_t seed = 7, int wells = 6,
-                         const std::string& doses = "0pM 10nM 100nM 1\xB5M");
+                         const std::string& doses = "0pM 10nM 100nM 1\xB5M", double tWidthFactor = 1.0);
     ~PlateFolder();
 
     std::string RawPath() const { return m_Files->RawDataPath(); }

@@ -264,3 +264,70 @@ TEST_F(Analysis, TheAnalyzersQTMethodMeasuresTheQT)
     }
     EXPECT_GT(inside, 12);
 }
+
+// The peak fit measures the T wave on the engine pass's long average of every
+// beat, which runs on to the next beat: broad T waves that a 600 ms average cuts
+// off or leaves out entirely are still measured within 2 ms. The stored
+// average stays the 600 ms one, and the slope runs on the same plate still
+// search that alone.
+TEST(AnalysisLongAverage, PeakFitMeasuresTWavesBeyondTheAveragingWindow)
+{
+    PlateFolder plate("broad", 5, 6, "0pM 10nM 100nM 1\xB5M", 2.0);
+    ScriptedUI ui;
+    CCorvaneControl control(ui, HeadlessOptions());
+    ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
+    CPropAnalyzer analyzer = control.CopyAnalyzer();
+    analyzer.SetQTMethod(QTMethodPeakFit);
+    control.SetProperty(analyzer);
+    RunAnalysis(control, 50000, 600000);
+    ASSERT_EQ(control.GetAnalysisError(), "");
+    const CResults results = control.CopyResults();
+    const CPropAnalyzer settings = control.CopyAnalyzer();
+    ASSERT_EQ(settings.GetQTMethod(), QTMethodPeakFit);
+    const int64_t windowEnd = settings.GetFPmaxSearchEnd();
+    ASSERT_EQ(windowEnd, 550000);
+
+    const CSynthPlate& synth = plate.Files().Plate();
+    int beyond = 0;
+    for (size_t w = 0; w < synth.WellCount(); ++w) {
+        for (size_t d = 0; d < synth.Well(w).DoseCount(); ++d) {
+            const int wellID = synth.Well(w).Params().wellID;
+            const CResultsWell* well = results.GetWellResults(TaskSeries, static_cast<int>(d), wellID);
+            ASSERT_TRUE(well && well->AverageExist());
+            EXPECT_EQ(static_cast<int64_t>(well->Average.size()) * well->AverageTick, 600000);
+            const CSynthDoseTruth& truth = synth.Well(w).Truth(d);
+            const std::string where = "well " + std::to_string(wellID) + " dose " + std::to_string(d) +
+                                      ", FPD " + std::to_string(truth.fpdUs);
+            ASSERT_TRUE(well->ResultsExist(ResponseQTInterval, ValueResponse)) << where;
+            EXPECT_NEAR(well->GetResults(ResponseQTInterval, ValueResponse), static_cast<double>(truth.fpdUs),
+                        2000.0)
+                << where;
+            EXPECT_EQ(well->FPmaxType, truth.tWaveExtremumV < 0.0 ? FPmaxNegativePeak : FPmaxPositivePeak)
+                << where;
+            if (truth.fpdUs + truth.tHalfWidthUs / 2 > windowEnd)
+                ++beyond;
+        }
+    }
+    EXPECT_GT(beyond, 6); // cut off by the 600 ms average or beyond it
+
+    // The slope runs on the same plate search the stored average only: no QT beyond its end.
+    analyzer = control.CopyAnalyzer();
+    analyzer.SetQTMethod(QTMethodSlopeRuns);
+    control.SetProperty(analyzer);
+    RunAnalysis(control, 50000, 600000);
+    ASSERT_EQ(control.GetAnalysisError(), "");
+    const CResults classic = control.CopyResults();
+    const CFPCalculator calculator;
+    for (int wellID : classic.GetWellIDs(TaskSeries, 0)) {
+        for (int d = 0; d < classic.GetRecordingCount(TaskSeries); ++d) {
+            const CResultsWell* well = classic.GetWellResults(TaskSeries, d, wellID);
+            ASSERT_TRUE(well);
+            const CFPmax max = calculator.FPmax(well->Average, well->AverageTick, 50000,
+                                                settings.GetFPmaxSearchBegin(), windowEnd);
+            ASSERT_EQ(well->ResultsExist(ResponseQTInterval, ValueResponse), max.found);
+            if (max.found) {
+                EXPECT_EQ(well->GetResults(ResponseQTInterval, ValueResponse), static_cast<double>(max.time));
+            }
+        }
+    }
+}

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "CFPmaxFit.h"
+#include "CMyotrace.h"
+#include "CNotifyResult.h"
 #include "CSynthPlate.h"
+#include "CSynthQuantizer.h"
 
 namespace {
 
@@ -407,3 +410,139 @@ TEST(FPmaxFit, NextBeatIsTheShortestPlausibleInterval)
 }
 
 } // namespace
+
+namespace {
+
+// One generated well and dose through the engine as the program sets it up for
+// the peak fit: 16-bit samples, the self-adjusting detector, and the long
+// average of every beat (up to the next beat, at most 2 s).
+struct CLongAveraged
+{
+    CSynthDoseTruth truth;
+    std::vector<double> average;
+    std::vector<int64_t> detections;
+    int64_t tick = 0;
+    int beats = 0;
+};
+
+void CollectPeaks(void* user, const CNotifyResult& result)
+{
+    if (const auto* peak = dynamic_cast<const CResFPfast*>(&result))
+        static_cast<std::vector<int64_t>*>(user)->push_back(peak->GetTime());
+}
+
+std::vector<CLongAveraged> GenerateThroughEngine(enSynthTWave tWave, double widthFactor, int64_t rateHz,
+                                                 double noiseUv, uint64_t seed, int wells = 3)
+{
+    CSynthSettings s;
+    s.seed = seed;
+    s.tickUs = 1000000 / rateHz;
+    s.recordingTimeUs = 10'000'000;
+    s.dosesPm = {0, 1000000};
+    s.tWave = tWave;
+    s.noiseRmsV = noiseUv * 1e-6;
+    s.tWidthFactor = widthFactor;
+    std::vector<CSynthWellPlan> plan;
+    for (int w = 1; w <= wells; ++w)
+        plan.push_back({w, "A" + std::to_string(w)});
+    const CSynthPlate plate(s, plan);
+    const CSynthQuantizer quantizer{32768, 2e-7, 65535};
+    const int64_t n = s.SampleCount();
+    std::vector<double> volts(static_cast<size_t>(n));
+    std::vector<uint16_t> samples(static_cast<size_t>(n));
+    std::vector<CLongAveraged> out;
+    for (size_t w = 0; w < plate.WellCount(); ++w) {
+        for (size_t d = 0; d < s.dosesPm.size(); ++d) {
+            plate.Well(w).Render(d, 0, volts.size(), volts.data());
+            quantizer.Convert(volts.data(), volts.size(), samples.data());
+            CLongAveraged a;
+            CMyotrace engine;
+            engine.SetDataHandler(&CollectPeaks, &a.detections);
+            engine.SetChannels({1});
+            engine.SetSignal(1, s.tickUs, 32768, quantizer.voltPerADStep);
+            engine.SetFPfastDetector(1, -10.0, 1000000, 100, 700, 10000);
+            engine.SetFPAverager(1, kPre, kWindow);
+            engine.SetFPLongAverager(1, kPre, 2000000);
+            const int64_t block = 100000 / s.tickUs;
+            for (int64_t first = 0; first < n; first += block)
+                engine.NewRawData(1, samples.data() + first, static_cast<int>(std::min(block, n - first)));
+            a.truth = plate.Well(w).Truth(d);
+            a.tick = s.tickUs;
+            a.beats = engine.GetFPLongAverage(1, a.average);
+            out.push_back(std::move(a));
+        }
+    }
+    return out;
+}
+
+class FPmaxFitLongAverage : public ::testing::TestWithParam<CCondition>
+{
+};
+
+} // namespace
+
+// The peak fit on the engine's long average of every beat, searched to its end
+// as the Detect step does: every T wave is found (whatever averaging window the
+// user set: the long average does not depend on it) within the bound, none
+// where there is no T wave. The average is never longer than the shortest
+// beat interval allows.
+TEST_P(FPmaxFitLongAverage, FindsEveryTWaveWithinTheBound)
+{
+    const CCondition& c = GetParam();
+    const CFPmaxFit fit;
+    int expected = 0, found = 0;
+    for (uint64_t seed : {11u, 12u, 13u}) {
+        for (const CLongAveraged& a :
+             GenerateThroughEngine(c.tWave, c.widthFactor, c.rateHz, c.noiseUv, seed)) {
+            ASSERT_GT(a.beats, 1) << "seed " << seed;
+            const int64_t end = static_cast<int64_t>(a.average.size() - 1) * a.tick - kPre;
+            const int64_t next = CFPmaxFit::NextBeat(a.detections);
+            EXPECT_LE(end, next - kPre) << "seed " << seed;
+            const CFPmaxFitResult r = fit.Measure(a.average, a.tick, kPre, 50000, end, next);
+            const std::string where =
+                "seed " + std::to_string(seed) + ", FPD " + std::to_string(a.truth.fpdUs) + ", T wave " +
+                std::to_string(a.truth.tWaveExtremumV * 1e6) + " uV, " +
+                std::to_string(a.truth.tHalfWidthUs) + " us wide, " + std::to_string(a.beats) + " beats";
+            if (a.truth.tWaveExtremumV == 0.0) {
+                EXPECT_FALSE(r.extremum.found) << where << ": QT " << r.extremum.time << ", SNR " << r.snr;
+                continue;
+            }
+            ASSERT_LE(a.truth.fpdUs + a.truth.tHalfWidthUs / 2, end) << where; // the wave lies whole in it
+            ++expected;
+            if (!r.extremum.found)
+                continue;
+            ++found;
+            EXPECT_EQ(r.extremum.type, a.truth.tWaveExtremumV < 0.0 ? 2 : 1) << where;
+            EXPECT_LE(std::abs(static_cast<double>(r.extremum.time - a.truth.fpdUs)), c.maxErrorMs * 1000.0)
+                << where << ", found " << r.extremum.time << " +- " << r.sigma;
+        }
+    }
+    EXPECT_GE(100 * found, c.minFoundPct * expected) << found << " of " << expected << " found";
+    if (c.tWave != enSynthTWave::None) {
+        EXPECT_GT(expected, 0);
+    }
+}
+
+// The targets (every T wave found, no error above 2 ms) where they are met;
+// at 20 uV of noise small T waves on 4-5 beats (a 2.5 s beat period) stay at
+// about 1-1.5 ms standard error, so a few are missed or off by up to 4 ms.
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, FPmaxFitLongAverage,
+    ::testing::Values(
+        CCondition{"positive_10kHz_0uV", enSynthTWave::Positive, 1.0, 10000, 0.0, 0, 100, 0.1},
+        CCondition{"positive_10kHz_5uV", enSynthTWave::Positive, 1.0, 10000, 5.0, 0, 100, 2.0},
+        CCondition{"positive_10kHz_10uV", enSynthTWave::Positive, 1.0, 10000, 10.0, 0, 100, 2.0},
+        CCondition{"positive_10kHz_20uV", enSynthTWave::Positive, 1.0, 10000, 20.0, 0, 90, 4.0},
+        CCondition{"positive_20kHz_10uV", enSynthTWave::Positive, 1.0, 20000, 10.0, 0, 100, 2.0},
+        CCondition{"negative_10kHz_10uV", enSynthTWave::Negative, 1.0, 10000, 10.0, 0, 100, 2.0},
+        CCondition{"negative_20kHz_0uV", enSynthTWave::Negative, 1.0, 20000, 0.0, 0, 100, 0.1},
+        CCondition{"negative_20kHz_20uV", enSynthTWave::Negative, 1.0, 20000, 20.0, 0, 90, 4.0},
+        CCondition{"broad_10kHz_0uV", enSynthTWave::Positive, 2.0, 10000, 0.0, 0, 100, 0.5},
+        CCondition{"broad_10kHz_5uV", enSynthTWave::Positive, 2.0, 10000, 5.0, 0, 100, 2.0},
+        CCondition{"broad_20kHz_10uV", enSynthTWave::Positive, 2.0, 20000, 10.0, 0, 100, 2.0},
+        CCondition{"broad_20kHz_20uV", enSynthTWave::Positive, 2.0, 20000, 20.0, 0, 90, 4.0},
+        CCondition{"biphasic_10kHz_5uV", enSynthTWave::Biphasic, 1.0, 10000, 5.0, 0, 100, 2.0},
+        CCondition{"biphasic_20kHz_10uV", enSynthTWave::Biphasic, 1.0, 20000, 10.0, 0, 100, 2.0},
+        CCondition{"flat_10kHz_20uV", enSynthTWave::None, 1.0, 10000, 20.0, 0, 0, 0.0},
+        CCondition{"flat_20kHz_0uV", enSynthTWave::None, 1.0, 20000, 0.0, 0, 0, 0.0}),
+    [](const ::testing::TestParamInfo<CCondition>& info) { return std::string(info.param.name); });

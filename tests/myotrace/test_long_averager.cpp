@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CNotifyResult.h"
+#include "EngineRecorder.h"
+
+namespace {
+
+constexpr int kChannel = 5;
+constexpr int64_t kInterval = 100;
+constexpr uint16_t kZero = 2000;
+constexpr double kFactor = 0.25; // volts per AD step; exact in binary
+constexpr int kPre = 10;         // samples before each Na peak
+
+// Baseline 2000 with a pattern below the detector's threshold, so that the
+// windows differ, and single-sample dips of 100 steps, each detected exactly at
+// its sample (sample n has the time n * interval).
+Trace LongTrace(size_t length, std::initializer_list<int> dips)
+{
+    Trace trace(length, kZero);
+    for (size_t i = 0; i < length; ++i)
+        trace.v[i] = static_cast<uint16_t>(kZero - 6 + static_cast<int>((i * 5) % 13));
+    for (int n : dips)
+        trace.Add(n, {-100});
+    return trace;
+}
+
+// Per sample the mean over the windows (first sample, length) that reach it, in volts.
+struct Window
+{
+    int first;
+    int length;
+};
+std::vector<double> MeanOf(const Trace& trace, const std::vector<Window>& windows, int samples)
+{
+    std::vector<double> mean(static_cast<size_t>(samples), 0.0);
+    for (int i = 0; i < samples; ++i) {
+        int count = 0;
+        for (const Window& w : windows) {
+            if (i < w.length) {
+                mean[static_cast<size_t>(i)] += (trace.At(w.first + i) - kZero) * kFactor;
+                ++count;
+            }
+        }
+        mean[static_cast<size_t>(i)] /= count;
+    }
+    return mean;
+}
+
+struct LongEngine
+{
+    explicit LongEngine(int64_t maxTime, int pre = kPre)
+    {
+        recorder.Attach(engine);
+        engine.SetChannels({kChannel});
+        engine.SetSignal(kChannel, kInterval, kZero, kFactor);
+        engine.SetFPfastDetector(kChannel, -15.0, 100, 700, 10000); // -60 steps, 100 samples dead time
+        engine.SetFPAverager(kChannel, pre * kInterval, 3000);
+        engine.SetFPLongAverager(kChannel, pre * kInterval, maxTime);
+    }
+    CMyotrace engine;
+    EngineRecorder recorder;
+};
+
+} // namespace
+
+// Each beat's window runs from 10 samples before its Na peak to 10 samples
+// before the next; the average is as long as the shortest window (a window
+// shorter than half the median does not count) and holds the last beat's open
+// window only when that reaches this length. Any block lengths give the same.
+// (The open window runs to the last sample: first + length - 1 = the trace's length.)
+TEST(FPLongAverager, EveryBeatUpToTheNextBeat)
+{
+    struct Case
+    {
+        const char* what;
+        size_t length;
+        std::vector<int> dips;
+        int64_t maxTime;
+        std::vector<Window> windows; // expected, first sample number and length
+        int samples;
+        int pre = kPre;
+    };
+    const std::vector<Case> cases = {
+        {"last window long enough",
+         1000,
+         {200, 450, 720},
+         2000000,
+         {{190, 250}, {440, 270}, {710, 291}},
+         250},
+        {"last window cut off by the end", 900, {200, 450, 720}, 2000000, {{190, 250}, {440, 270}}, 250},
+        {"double detection does not shorten it",
+         1300,
+         {200, 320, 600, 880},
+         2000000,
+         {{190, 120}, {310, 280}, {590, 280}, {870, 431}},
+         280},
+        {"windows capped at the longest time",
+         1000,
+         {200, 450, 720},
+         20000,
+         {{190, 200}, {440, 200}, {710, 200}},
+         200},
+        {"one beat only", 600, {200}, 2000000, {{190, 411}}, 411},
+        // A window must start at or after the first sample (time = interval), as the averager's.
+        {"first beat too early for its pre-peak part",
+         1000,
+         {101, 400, 700},
+         2000000,
+         {{299, 300}, {599, 402}},
+         300,
+         101},
+    };
+    for (const Case& c : cases) {
+        Trace trace = LongTrace(c.length, {});
+        for (int n : c.dips)
+            trace.Add(n, {-100});
+        for (const std::vector<int>& blocks : {std::vector<int>{100000}, std::vector<int>{1},
+                                               std::vector<int>{17}, std::vector<int>{205, 100, 300}}) {
+            LongEngine e(c.maxTime, c.pre);
+            FeedInBlocks(e.engine, kChannel, trace.v, blocks);
+            const std::string what = std::string(c.what) + ", first block " + std::to_string(blocks[0]);
+            ASSERT_EQ(e.recorder.PeakTimes().size(), c.dips.size()) << what;
+            std::vector<double> average{1.0};
+            EXPECT_EQ(e.engine.GetFPLongAverage(kChannel, average), static_cast<int>(c.windows.size()))
+                << what;
+            const std::vector<double> expected = MeanOf(trace, c.windows, c.samples);
+            ASSERT_EQ(average.size(), expected.size()) << what;
+            for (size_t i = 0; i < average.size(); ++i)
+                ASSERT_NEAR(average[i], expected[i], 1e-9) << what << " sample " << i;
+        }
+    }
+}
+
+// The long average changes nothing of the engine's own average and results;
+// after a Reset it starts over; without it (or for an undeclared channel) the
+// engine reports none.
+TEST(FPLongAverager, LeavesTheAverageAloneAndResets)
+{
+    const Trace trace = LongTrace(1000, {200, 450, 720});
+    LongEngine with(2000000);
+    CMyotrace plain;
+    EngineRecorder plainRecorder;
+    plainRecorder.Attach(plain);
+    plain.SetChannels({kChannel});
+    plain.SetSignal(kChannel, kInterval, kZero, kFactor);
+    plain.SetFPfastDetector(kChannel, -15.0, 100, 700, 10000);
+    plain.SetFPAverager(kChannel, kPre * kInterval, 3000);
+    FeedInBlocks(with.engine, kChannel, trace.v, {64});
+    FeedInBlocks(plain, kChannel, trace.v, {64});
+    EXPECT_EQ(with.recorder.PeakTimes(), plainRecorder.PeakTimes());
+    ASSERT_EQ(with.recorder.averages.size(), plainRecorder.averages.size());
+    for (size_t k = 0; k < plainRecorder.averages.size(); ++k)
+        EXPECT_EQ(with.recorder.averages[k].data, plainRecorder.averages[k].data);
+
+    std::vector<double> average;
+    EXPECT_EQ(plain.GetFPLongAverage(kChannel, average), 0);
+    EXPECT_TRUE(average.empty());
+    EXPECT_EQ(with.engine.GetFPLongAverage(kChannel + 1, average), 0);
+
+    // After a Reset only the new recording counts: one beat, its window to the end.
+    with.engine.Reset();
+    const Trace second = LongTrace(500, {300});
+    FeedInBlocks(with.engine, kChannel, second.v, {128});
+    ASSERT_EQ(with.engine.GetFPLongAverage(kChannel, average), 1);
+    const std::vector<double> expected = MeanOf(second, {{290, 211}}, 211);
+    ASSERT_EQ(average.size(), expected.size());
+    for (size_t i = 0; i < average.size(); ++i)
+        ASSERT_NEAR(average[i], expected[i], 1e-9) << "sample " << i;
+
+    // Turned off: nothing is kept.
+    with.engine.SetFPLongAverager(kChannel, kPre * kInterval, 0);
+    FeedInBlocks(with.engine, kChannel, second.v, {128});
+    EXPECT_EQ(with.engine.GetFPLongAverage(kChannel, average), 0);
+    EXPECT_TRUE(average.empty());
+}
