@@ -697,6 +697,13 @@ int CIOCompPlot::AddMarker(int channel)
     // A light backing keeps the value readable where it crosses the trace.
     label->setBrush(QColor(255, 255, 255, 210));
     label->setColor(color);
+    // Each further marker's label hangs below the one before: two markers a
+    // few samples apart must not print one value over the other.
+    if (!m_MarkerLabels.empty()) {
+        auto* above = static_cast<QCPItemText*>(m_Annotations[m_MarkerLabels.back()].Item);
+        label->position->setTypeY(QCPItemPosition::ptAbsolute);
+        label->position->setParentAnchorY(above->bottom);
+    }
     m_Annotations.push_back({label, AnnotationText, false});
 
     m_MarkerLines.push_back(lineIndex);
@@ -732,6 +739,15 @@ double CIOCompPlot::GetMarkerX(int marker) const
     if (i < 0)
         return 0.0;
     return static_cast<QCPItemStraightLine*>(m_Annotations[m_MarkerLines[i]].Item)->point1->coords().x();
+}
+
+QRect CIOCompPlot::GetMarkerLabelRect(int marker) const
+{
+    const int i = MarkerIndex(marker);
+    if (i < 0)
+        return QRect();
+    const auto* text = static_cast<QCPItemText*>(m_Annotations[m_MarkerLabels[i]].Item);
+    return QRectF(text->topLeft->pixelPosition(), text->bottomRight->pixelPosition()).toAlignedRect();
 }
 
 std::string CIOCompPlot::GetMarkerLabel(int marker) const

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 
 class QCustomPlot;
@@ -129,6 +130,9 @@ public:
     void SetMarker(int marker, double x, const std::string& label);
     double GetMarkerX(int marker) const; // 0 for an index that is no marker
     std::string GetMarkerLabel(int marker) const;
+    // Where the marker's label is drawn, in the widget's pixels (empty for an
+    // index that is no marker).
+    QRect GetMarkerLabelRect(int marker) const;
     void SetMarkerColor(int marker, const QColor& color);
     QColor GetMarkerColor(int marker) const; // invalid for an index that is no marker
     int GetMarkerCount() const { return static_cast<int>(m_MarkerLines.size()); }

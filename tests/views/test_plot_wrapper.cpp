@@ -235,6 +235,38 @@ private slots:
         QVERIFY(!plot.IsAnnotationMovable(first + 1));
     }
 
+    void labelsOfNearbyMarkersDoNotCover()
+    {
+        // The Na markers stand a few samples apart: each value must stay
+        // readable, also after a marker has been moved.
+        QWidget parent;
+        parent.resize(600, 200);
+        CIOCompPlot plot;
+        plot.Create(&parent, 1000, false);
+        plot.Move(0, 0, 600, 200);
+        const int channel = plot.AddChannel("FP", false, true, false);
+        plot.SetXRange(-4.0, 8.0);
+        plot.SetYRange(-800.0, 900.0);
+        const int first = plot.AddMarker(channel);
+        const int second = plot.AddMarker(channel);
+        const int third = plot.AddMarker(channel);
+        plot.SetMarker(first, 0.0, "-5 \xB5V");
+        plot.SetMarker(second, 0.3, "-727 \xB5V");
+        plot.SetMarker(third, 0.1, "x");
+        for (double x : {0.3, 0.0}) {
+            plot.SetMarker(first, x, "-5 \xB5V");
+            (void)plot.Render(); // lays the items out
+            const QRect a = plot.GetMarkerLabelRect(first);
+            const QRect b = plot.GetMarkerLabelRect(second);
+            const QRect c = plot.GetMarkerLabelRect(third);
+            QVERIFY(!a.isEmpty() && !b.isEmpty() && !c.isEmpty());
+            QVERIFY2(!a.intersects(b) && !b.intersects(c) && !a.intersects(c), "labels overlap");
+            QVERIFY(a.top() < b.top() && b.top() < c.top());
+            QVERIFY(QRect(0, 0, 600, 200).contains(c));
+        }
+        QCOMPARE(plot.GetMarkerLabelRect(first + 1), QRect());
+    }
+
     void showSelectionSwitchesMarkersWithOrWithoutIcons()
     {
         QWidget parent;
