@@ -826,6 +826,9 @@ void CIOCompPlot::ReplotNow()
         return;
     if (m_Batch > 0 || m_Suspended > 0)
         return;
+    // A plot not laid out yet has no paint buffer; it is drawn when it gets its size.
+    if (m_Plot->width() <= 0 || m_Plot->height() <= 0)
+        return;
     m_Dirty = false;
     m_SinceReplot.restart();
     m_Plot->replot(QCustomPlot::rpQueuedReplot);
