@@ -353,6 +353,10 @@ Phases ControllerPhases(const std::vector<std::string>& files)
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "usage: bench_analysis [folder]\n");
+        return 2;
+    }
     g_Launcher.Start();
     const bool keep = argc > 1;
     const fs::path root = keep ? fs::path(argv[1]) : fs::temp_directory_path() / "corvane-bench-analysis";
