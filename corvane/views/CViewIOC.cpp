@@ -13,6 +13,7 @@
 
 #include "CIOCompPlot.h"
 #include "CNotifyEvent.h"
+#include "CPropAnalyzer.h"
 #include "CPropAnalyzerControl.h"
 #include "CPvSubject.h"
 #include "CUserInterface.h"
@@ -145,6 +146,37 @@ const CPropAnalyzerControl* CViewIOC::GetAnalyzerControl() const
     if (!subject)
         return nullptr;
     return dynamic_cast<const CPropAnalyzerControl*>(subject->GetProperty(typeid(CPropAnalyzerControl)));
+}
+
+const CPvProperty* CViewIOC::FindProperty(const std::type_info& type) const
+{
+    CPvSubject* subject = GetSubject();
+    return subject ? subject->GetProperty(type) : nullptr;
+}
+
+void CViewIOC::SendCursorMoved(CPropCursorMoved cursor)
+{
+    if (const CPropAnalyzerControl* control = GetAnalyzerControl()) {
+        cursor.m_Task = StringToTask(control->m_CurrentTask);
+        cursor.m_Well = control->m_SelectedWell;
+    }
+    if (CPvSubject* subject = GetSubject())
+        subject->SetProperty(cursor);
+}
+
+void CViewIOC::ShowSelectionOf(enResponseType type)
+{
+    const CPropAnalyzerControl* control = GetAnalyzerControl();
+    const auto* analyzer = FindProperty<CPropAnalyzer>();
+    if (!control || !analyzer)
+        return;
+    const enTask task = StringToTask(control->m_CurrentTask);
+    const int well = control->m_SelectedWell;
+    for (int i = 0; i < GetPlotCount(); ++i) {
+        const bool included = analyzer->GetSelection(task, i, well, type) != SelectionDeselected &&
+                              analyzer->GetAnalyze(task, i, well);
+        GetPlot(i)->ShowSelection(included);
+    }
 }
 
 // ---- Plots --------------------------------------------------------------------

@@ -2,12 +2,15 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <QColor>
 #include <QWidget>
 
+#include "CPropCursorMoved.h"
 #include "CPvObserver.h"
+#include "PvGlobal.h"
 
 class CIOCompPlot;
 class CPropAnalyzerControl;
@@ -132,9 +135,20 @@ protected:
 
     // The controller's working state, or null.
     const CPropAnalyzerControl* GetAnalyzerControl() const;
+    // The controller's record of type T, or null.
+    template <class T> const T* FindProperty() const
+    {
+        return dynamic_cast<const T*>(FindProperty(typeid(T)));
+    }
+    // Hands a released marker to the controller, for the task and well shown.
+    void SendCursorMoved(CPropCursorMoved cursor);
+    // Each plot's status icon from the analyzer record: a recording counts as
+    // included while it is analysed and its response is not deselected.
+    void ShowSelectionOf(enResponseType type);
     CUserInterface& GetUI() const { return m_UI; }
 
 private:
+    const CPvProperty* FindProperty(const std::type_info& type) const;
     void OnPlotClicked(int childId);
     void OnAnnotationClicked(int childId, int annotation);
     void CapturePicture(CIOCompPlot& plot);

@@ -20,11 +20,6 @@ QColor ToQColor(const CRgb& rgb)
     return QColor(rgb.r, rgb.g, rgb.b);
 }
 
-template <class T> const T* Find(CPvSubject* subject)
-{
-    return subject ? dynamic_cast<const T*>(subject->GetProperty(typeid(T))) : nullptr;
-}
-
 } // namespace
 
 CViewIOCFPAverage::CViewIOCFPAverage(CPvSubject* subject, CUserInterface& ui, QWidget* parent)
@@ -34,7 +29,7 @@ CViewIOCFPAverage::CViewIOCFPAverage(CPvSubject* subject, CUserInterface& ui, QW
 
 CPropUIFPAverage CViewIOCFPAverage::GetSettings() const
 {
-    const auto* settings = Find<CPropUIFPAverage>(GetSubject());
+    const auto* settings = FindProperty<CPropUIFPAverage>();
     return settings ? *settings : CPropUIFPAverage();
 }
 
@@ -46,7 +41,7 @@ int CViewIOCFPAverage::GetRememberedSelection(int recording) const
 void CViewIOCFPAverage::BuildView()
 {
     const CPropUIFPAverage settings = GetSettings();
-    const auto* lists = Find<CPropDlgIni>(GetSubject());
+    const auto* lists = FindProperty<CPropDlgIni>();
     const CPropDlgIni::StringList ranges = lists ? lists->GetVoltageRangeList() : CPropDlgIni::StringList();
     CreateSelectionTwo(ranges, "\xB1 " + VoltageToString(settings.m_YMin + settings.m_YSpan));
     CreateToolbar(false);
@@ -178,12 +173,7 @@ void CViewIOCFPAverage::OnMarkerReleased(int childId, int annotation)
     cursor.m_Recording = recording;
     cursor.m_ResponseType = ResponseQTInterval;
     cursor.m_Position = x / settings.m_XScale;
-    if (const CPropAnalyzerControl* control = GetAnalyzerControl()) {
-        cursor.m_Task = StringToTask(control->m_CurrentTask);
-        cursor.m_Well = control->m_SelectedWell;
-    }
-    if (CPvSubject* subject = GetSubject())
-        subject->SetProperty(cursor);
+    SendCursorMoved(cursor);
 }
 
 void CViewIOCFPAverage::OnSelectionTwo()
@@ -216,24 +206,13 @@ void CViewIOCFPAverage::OnPlotActivated(int childId)
 
 void CViewIOCFPAverage::RefreshSelection()
 {
-    const CPropAnalyzerControl* control = GetAnalyzerControl();
-    const auto* analyzer = Find<CPropAnalyzer>(GetSubject());
-    if (!control || !analyzer)
-        return;
-    const enTask task = StringToTask(control->m_CurrentTask);
-    const int well = control->m_SelectedWell;
-    for (int i = 0; i < GetPlotCount(); ++i) {
-        const bool included =
-            analyzer->GetSelection(task, i, well, ResponseQTInterval) != SelectionDeselected &&
-            analyzer->GetAnalyze(task, i, well);
-        GetPlot(i)->ShowSelection(included);
-    }
+    ShowSelectionOf(ResponseQTInterval);
 }
 
 void CViewIOCFPAverage::OnStatusIconClicked(int plotIndex)
 {
     const CPropAnalyzerControl* control = GetAnalyzerControl();
-    const auto* current = Find<CPropAnalyzer>(GetSubject());
+    const auto* current = FindProperty<CPropAnalyzer>();
     if (!control || !current || plotIndex < 0 || plotIndex >= static_cast<int>(m_Remembered.size()))
         return;
     CPropAnalyzer analyzer = *current;

@@ -21,11 +21,6 @@ QColor ToQColor(const CRgb& rgb)
     return QColor(rgb.r, rgb.g, rgb.b);
 }
 
-template <class T> const T* Find(CPvSubject* subject)
-{
-    return subject ? dynamic_cast<const T*>(subject->GetProperty(typeid(T))) : nullptr;
-}
-
 int64_t FloorDiv(int64_t a, int64_t b)
 {
     const int64_t q = a / b;
@@ -44,7 +39,7 @@ CViewIOCFPfast::CViewIOCFPfast(CPvSubject* subject, CUserInterface& ui, QWidget*
 
 CPropUIFPfast CViewIOCFPfast::GetSettings() const
 {
-    const auto* settings = Find<CPropUIFPfast>(GetSubject());
+    const auto* settings = FindProperty<CPropUIFPfast>();
     return settings ? *settings : CPropUIFPfast();
 }
 
@@ -74,7 +69,7 @@ bool CViewIOCFPfast::IsMarkerOf(int plot, int annotation) const
 void CViewIOCFPfast::BuildView()
 {
     const CPropUIFPfast settings = GetSettings();
-    const auto* lists = Find<CPropDlgIni>(GetSubject());
+    const auto* lists = FindProperty<CPropDlgIni>();
     const CPropDlgIni::StringList windows =
         lists ? lists->GetNaPlotTimeAxisList() : CPropDlgIni::StringList();
     CreateSelectionOne(windows, "\xB1 " + TimeToString(settings.m_XStart + settings.m_XSpan));
@@ -303,12 +298,7 @@ void CViewIOCFPfast::OnMarkerReleased(int childId, int annotation)
     cursor.m_ResponseType = ResponseNaAmplitude;
     cursor.m_Position = static_cast<double>(released.Time);
     cursor.m_Amplitude = released.Amplitude;
-    if (const CPropAnalyzerControl* control = GetAnalyzerControl()) {
-        cursor.m_Task = StringToTask(control->m_CurrentTask);
-        cursor.m_Well = control->m_SelectedWell;
-    }
-    if (CPvSubject* subject = GetSubject())
-        subject->SetProperty(cursor);
+    SendCursorMoved(cursor);
 }
 
 void CViewIOCFPfast::OnSelectionOne()
@@ -341,24 +331,13 @@ void CViewIOCFPfast::OnPlotActivated(int childId)
 
 void CViewIOCFPfast::RefreshSelection()
 {
-    const CPropAnalyzerControl* control = GetAnalyzerControl();
-    const auto* analyzer = Find<CPropAnalyzer>(GetSubject());
-    if (!control || !analyzer)
-        return;
-    const enTask task = StringToTask(control->m_CurrentTask);
-    const int well = control->m_SelectedWell;
-    for (int i = 0; i < GetPlotCount(); ++i) {
-        const bool included =
-            analyzer->GetSelection(task, i, well, ResponseNaAmplitude) != SelectionDeselected &&
-            analyzer->GetAnalyze(task, i, well);
-        GetPlot(i)->ShowSelection(included);
-    }
+    ShowSelectionOf(ResponseNaAmplitude);
 }
 
 void CViewIOCFPfast::OnStatusIconClicked(int plotIndex)
 {
     const CPropAnalyzerControl* control = GetAnalyzerControl();
-    const auto* current = Find<CPropAnalyzer>(GetSubject());
+    const auto* current = FindProperty<CPropAnalyzer>();
     const int recordings = static_cast<int>(m_State.size());
     if (!control || !current || plotIndex < 0 || plotIndex >= recordings)
         return;

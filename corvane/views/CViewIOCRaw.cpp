@@ -21,11 +21,6 @@
 
 namespace {
 
-template <class T> const T* Find(CPvSubject* subject)
-{
-    return subject ? dynamic_cast<const T*>(subject->GetProperty(typeid(T))) : nullptr;
-}
-
 // A stored time in whole displayed units (seconds), truncated toward zero. The
 // scale 1e-6 is not exact in binary: a product a hair below a whole number
 // counts as that number.
@@ -53,7 +48,7 @@ CViewIOCRaw::CViewIOCRaw(CPvSubject* subject, CUserInterface& ui, QWidget* paren
 
 CPropUIRaw CViewIOCRaw::GetSettings() const
 {
-    const auto* settings = Find<CPropUIRaw>(GetSubject());
+    const auto* settings = FindProperty<CPropUIRaw>();
     return settings ? *settings : CPropUIRaw();
 }
 
@@ -66,7 +61,7 @@ void CViewIOCRaw::Put(const CPropUIRaw& settings)
 void CViewIOCRaw::BuildView()
 {
     const CPropUIRaw settings = GetSettings();
-    const auto* lists = Find<CPropDlgIni>(GetSubject());
+    const auto* lists = FindProperty<CPropDlgIni>();
     CreateSelectionOne(lists ? lists->GetTimeWindowList() : CPropDlgIni::StringList(),
                        TimeToString(settings.m_XSpan));
     CreateScrollGroup();
@@ -98,7 +93,7 @@ void CViewIOCRaw::OnNotify(const CNotifyEvent& event)
 void CViewIOCRaw::Rebuild()
 {
     DestroyAllPlots();
-    const auto* recording = Find<CPropRecording>(GetSubject());
+    const auto* recording = FindProperty<CPropRecording>();
     const CPropRecording record = recording ? *recording : CPropRecording();
     m_VoltPerADStep = record.GetVoltPerADStep();
     m_ADZero = record.GetADZero();
@@ -328,7 +323,7 @@ void CViewIOCRaw::OnPlotActivated(int childId)
 void CViewIOCRaw::RefreshSelection()
 {
     const CPropAnalyzerControl* control = GetAnalyzerControl();
-    const auto* analyzer = Find<CPropAnalyzer>(GetSubject());
+    const auto* analyzer = FindProperty<CPropAnalyzer>();
     if (!control || !analyzer)
         return;
     const enTask task = StringToTask(control->m_CurrentTask);
@@ -340,7 +335,7 @@ void CViewIOCRaw::RefreshSelection()
 void CViewIOCRaw::OnStatusIconClicked(int plotIndex)
 {
     const CPropAnalyzerControl* control = GetAnalyzerControl();
-    const auto* current = Find<CPropAnalyzer>(GetSubject());
+    const auto* current = FindProperty<CPropAnalyzer>();
     if (!control || !current || plotIndex < 0 || plotIndex >= GetPlotCount())
         return;
     CPropAnalyzer analyzer = *current;
