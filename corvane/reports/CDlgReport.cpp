@@ -179,10 +179,10 @@ void CDlgReport::EnableControls(bool enable)
 void CDlgReport::OnBrowse()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select Report Template File"),
-                                                      ToQString(m_Path->GetPath()),
+                                                      ToQPath(m_Path->GetPath()),
                                                       QStringLiteral("Report File Template (*.fr3)"));
     if (!path.isEmpty())
-        m_Path->SetPath(FromQString(path));
+        m_Path->SetPath(FromQPath(path));
 }
 
 void CDlgReport::OnDesigner()

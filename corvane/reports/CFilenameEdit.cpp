@@ -14,7 +14,7 @@ CFilenameEdit::CFilenameEdit(QWidget* parent) : QLineEdit(parent)
 void CFilenameEdit::SetPath(const std::string& path)
 {
     m_Path = path;
-    setToolTip(ToQString(path));
+    setToolTip(ToQPath(path));
     ShowShortened();
 }
 
@@ -32,6 +32,6 @@ void CFilenameEdit::ShowShortened()
     const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
     const QMargins margins = textMargins();
     const int width = std::max(0, area.width() - margins.left() - margins.right() - 4);
-    setText(fontMetrics().elidedText(ToQString(m_Path), Qt::ElideMiddle, width));
+    setText(fontMetrics().elidedText(ToQPath(m_Path), Qt::ElideMiddle, width));
     setCursorPosition(0);
 }

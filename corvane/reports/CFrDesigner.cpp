@@ -103,7 +103,7 @@ bool CFrDesigner::OpenTemplate(const std::string& path)
             }
         m_Path = path;
         Rebuild(nullptr);
-        m_Status->setText(ToQString(path));
+        m_Status->setText(ToQPath(path));
         return true;
     } catch (const CExcReport& e) {
         Warn(e.GetDescription());
@@ -122,7 +122,7 @@ bool CFrDesigner::SaveTemplate(const std::string& path)
                 saved->TakeChild(variable);
         CFrTemplateFile::Save(*saved, path);
         m_Path = path;
-        m_Status->setText(QStringLiteral("Saved ") + ToQString(path));
+        m_Status->setText(QStringLiteral("Saved ") + ToQPath(path));
         return true;
     } catch (const CExcReport& e) {
         Warn(e.GetDescription());
@@ -312,10 +312,10 @@ void CFrDesigner::OnAdd()
 void CFrDesigner::OnOpen()
 {
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Select Report Template File"), ToQString(m_Path),
+        QFileDialog::getOpenFileName(this, QStringLiteral("Select Report Template File"), ToQPath(m_Path),
                                      QStringLiteral("Report File Template (*.fr3)"));
     if (!path.isEmpty())
-        OpenTemplate(FromQString(path));
+        OpenTemplate(FromQPath(path));
 }
 
 void CFrDesigner::OnSave()
@@ -329,10 +329,10 @@ void CFrDesigner::OnSave()
 void CFrDesigner::OnSaveAs()
 {
     const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Save Report Template"), ToQString(m_Path),
+        QFileDialog::getSaveFileName(this, QStringLiteral("Save Report Template"), ToQPath(m_Path),
                                      QStringLiteral("Report File Template (*.fr3)"));
     if (!path.isEmpty())
-        SaveTemplate(FromQString(path));
+        SaveTemplate(FromQPath(path));
 }
 
 void CFrDesigner::OnPreview()

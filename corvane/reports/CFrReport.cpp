@@ -769,7 +769,7 @@ void CFrReport::ExportPdf(const std::string& path) const
     if (m_Pages.empty())
         throw CExcReport("The report is not prepared");
     // Written beside the target and renamed over it only when complete.
-    QSaveFile file(ToQString(path));
+    QSaveFile file(ToQPath(path));
     if (!file.open(QIODevice::WriteOnly))
         throw CExcReport("Cannot write the PDF " + path + ": " + FromQString(file.errorString()));
     bool painted = false;

@@ -99,7 +99,7 @@ std::unique_ptr<CFrObject> CFrTemplateFile::Read(const QByteArray& bytes)
 
 std::unique_ptr<CFrObject> CFrTemplateFile::Load(const std::string& path)
 {
-    QFile file(ToQString(path));
+    QFile file(ToQPath(path));
     if (!file.open(QIODevice::ReadOnly))
         throw CExcReport("Cannot open the report template " + path);
     if (file.size() > kMaxFileSize)
@@ -132,7 +132,7 @@ QByteArray CFrTemplateFile::Write(const CFrObject& report)
 
 void CFrTemplateFile::Save(const CFrObject& report, const std::string& path)
 {
-    QSaveFile file(ToQString(path));
+    QSaveFile file(ToQPath(path));
     if (!file.open(QIODevice::WriteOnly))
         throw CExcReport("Cannot write the report template " + path);
     const QByteArray bytes = Write(report);

@@ -1023,7 +1023,7 @@ bool CIOCompPlot::SaveRaster(const std::string& path, const char* format, int qu
     const QImage image = Render();
     if (image.isNull())
         return false;
-    QSaveFile file(ToQString(path));
+    QSaveFile file(ToQPath(path));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QImageWriter writer(&file, format);
@@ -1055,7 +1055,7 @@ bool CIOCompPlot::SaveAsMetafile(const std::string& path)
     const QSize size = PictureSize();
     if (size.isEmpty())
         return false;
-    QSaveFile file(ToQString(path));
+    QSaveFile file(ToQPath(path));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     {

@@ -526,7 +526,7 @@ void CMainFrame::OnNotify(const CNotifyEvent& event)
     } else if (const auto* taskSwitch = dynamic_cast<const CEvtTaskSwitch*>(&event)) {
         const int step = taskSwitch->m_Step;
         if (step == StepOpenFile && taskSwitch->m_State == StateRecording) {
-            RememberFile(ToQString(m_Control.GetRecord<CPropAnalyzerControl>()->m_FilePath));
+            RememberFile(ToQPath(m_Control.GetRecord<CPropAnalyzerControl>()->m_FilePath));
             return;
         }
         if (step != StepAverage && step != StepDetect && step != StepAnalyze)
@@ -623,7 +623,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     // Not inside the drop: the open may show a message box.
-    const std::string file = FromQString(path);
+    const std::string file = FromQPath(path);
     QTimer::singleShot(0, this, [this, file] { OpenFile(file); });
 }
 
@@ -660,7 +660,7 @@ void CMainFrame::FillRecentMenu()
             m_RecentMenu->addAction(QString("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
         entry->setStatusTip(path);
         entry->setToolTip(path);
-        connect(entry, &QAction::triggered, this, [this, path] { OpenFile(FromQString(path)); });
+        connect(entry, &QAction::triggered, this, [this, path] { OpenFile(FromQPath(path)); });
     }
     m_RecentMenu->setEnabled(!m_Recent.isEmpty());
 }

@@ -43,7 +43,7 @@ std::string CQtUserInterface::ChooseFileToOpen(const std::string& filter)
     if (path.isEmpty())
         return std::string();
     m_LastFolder = QFileInfo(path).absolutePath();
-    return FromQString(path);
+    return FromQPath(path);
 }
 
 std::string CQtUserInterface::ChooseFileToSave(const SaveRequest& request)
@@ -53,7 +53,7 @@ std::string CQtUserInterface::ChooseFileToSave(const SaveRequest& request)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.setNameFilter(ToQtFilter(request.Filter));
-    dialog.setDirectory(request.Folder.empty() ? m_LastFolder : ToQString(request.Folder));
+    dialog.setDirectory(request.Folder.empty() ? m_LastFolder : ToQPath(request.Folder));
     dialog.setDefaultSuffix(ToQString(request.DefaultExtension));
     // A name typed without extension takes the one of the chosen format.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
@@ -65,7 +65,7 @@ std::string CQtUserInterface::ChooseFileToSave(const SaveRequest& request)
         return std::string();
     const QString path = dialog.selectedFiles().constFirst();
     m_LastFolder = QFileInfo(path).absolutePath();
-    return FromQString(path);
+    return FromQPath(path);
 }
 
 void CQtUserInterface::ShowMessage(const std::string& text)

@@ -540,7 +540,7 @@ void CViewIOC::WriteAscii(int index)
     const std::string path = m_UI.ChooseFileToSave(request);
     if (path.empty())
         return;
-    QSaveFile file(ToQString(path));
+    QSaveFile file(ToQPath(path));
     if (!file.open(QIODevice::WriteOnly)) {
         m_UI.ShowMessage("Cannot open output file");
         return;

@@ -1,5 +1,7 @@
 #include "QtText.h"
 
+#include <QFile>
+
 #include "CodePage.h"
 
 QString ToQString(const std::string& win1252)
@@ -10,4 +12,14 @@ QString ToQString(const std::string& win1252)
 std::string FromQString(const QString& text)
 {
     return Utf8ToWin1252(text.toStdString());
+}
+
+QString ToQPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string FromQPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
 }

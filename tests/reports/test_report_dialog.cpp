@@ -128,9 +128,10 @@ TEST(FilenameEdit, ShortensToItsWidthAndShowsTheFullPathInTheToolTip)
     CFilenameEdit edit;
     edit.resize(160, 24);
     edit.show(); // a hidden widget gets its resize events only when shown
-    edit.SetPath("/home/lab/Pv-Data/\xB5-series/Plate7.pvd");
+    // A path is the file system's bytes (UTF-8 here), not Windows-1252 text.
+    edit.SetPath("/home/lab/Pv-Data/\xC2\xB5-series/Plate7.pvd");
     EXPECT_TRUE(edit.isReadOnly());
-    EXPECT_EQ(edit.GetPath(), "/home/lab/Pv-Data/\xB5-series/Plate7.pvd");
+    EXPECT_EQ(edit.GetPath(), "/home/lab/Pv-Data/\xC2\xB5-series/Plate7.pvd");
     EXPECT_EQ(edit.toolTip(), QString::fromUtf8("/home/lab/Pv-Data/\xC2\xB5-series/Plate7.pvd"));
     edit.SetPath(kLongPath);
     const QString shown = edit.text();

@@ -1,5 +1,7 @@
 // The plot wrapper: channels and partners, markers, icons, texts, mouse events
 // and pictures.
+#include <filesystem>
+
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -10,6 +12,7 @@
 
 #include "CIOCompPlot.h"
 #include "QtTestMain.h"
+#include "QtText.h"
 
 namespace {
 
@@ -468,6 +471,14 @@ private slots:
         QVERIFY(!plot.SaveAsPng(missing.toStdString()));
         QVERIFY(!plot.SaveAsMetafile(m_Dir.filePath("no/such/p.svg").toStdString()));
         QVERIFY(!QFile::exists(missing));
+
+        // Paths are the file system's bytes: a folder named in German opens.
+        const std::string folder = m_Dir.path().toStdString() + "/Messungen M\xC3\xA4rz";
+        std::filesystem::create_directory(folder);
+        QVERIFY(plot.SaveAsPng(folder + "/p.png"));
+        QVERIFY(std::filesystem::exists(folder + "/p.png"));
+        QCOMPARE(ToQPath(folder + "/p.png"), m_Dir.filePath(QString::fromUtf8("Messungen M\u00e4rz/p.png")));
+        QCOMPARE(FromQPath(ToQPath(folder)), folder);
     }
 
     // Data outside a zoomed range must not draw over the axes in the SVG.
