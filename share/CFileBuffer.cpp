@@ -1,9 +1,11 @@
 #include "CFileBuffer.h"
 
-#include <cerrno>
-#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 CFileBuffer::~CFileBuffer()
 {
@@ -38,6 +40,9 @@ void CFileBuffer::StartFile()
     m_kind = Kind::File;
     m_consumed = 0;
     m_fileSize = UINT64_MAX;
+    m_writeBack = false;
+    m_written = 0;
+    m_writtenBack = 0;
 }
 
 bool CFileBuffer::OpenDescriptor(int fd, const std::string& path)
@@ -53,6 +58,7 @@ bool CFileBuffer::OpenDescriptor(int fd, const std::string& path)
         return false;
     }
     StartFile();
+    m_writeBack = true;
     return true;
 }
 
@@ -93,8 +99,20 @@ bool CFileBuffer::Write(const void* data, size_t size)
 {
     if (size == 0)
         return m_kind == Kind::File || m_kind == Kind::MemoryOut;
-    if (m_kind == Kind::File)
-        return std::fwrite(data, 1, size, m_file) == size;
+    if (m_kind == Kind::File) {
+        if (std::fwrite(data, 1, size, m_file) != size)
+            return false;
+        m_written += size;
+        if (m_writeBack && m_written - m_writtenBack >= kWriteBackStep) {
+            if (std::fflush(m_file) != 0)
+                return false;
+            // Only a request: errors surface at the caller's sync.
+            ::sync_file_range(fileno(m_file), static_cast<off_t>(m_writtenBack),
+                              static_cast<off_t>(m_written - m_writtenBack), SYNC_FILE_RANGE_WRITE);
+            m_writtenBack = m_written;
+        }
+        return true;
+    }
     if (m_kind == Kind::MemoryOut) {
         m_output.append(static_cast<const char*>(data), size);
         return true;

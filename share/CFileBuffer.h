@@ -26,7 +26,10 @@ public:
               size_t errorTextSize = 100);
 
     // Writes to a duplicate of the open descriptor `fd` (the caller keeps
-    // and closes its own); `path` only names the stream in messages.
+    // and closes its own); `path` only names the stream in messages. The
+    // caller syncs the file when it is complete: the disk starts on each
+    // few megabytes as they are written, so that the sync waits for the last
+    // ones only.
     bool OpenDescriptor(int fd, const std::string& path);
 
     // Reads from `size` bytes at `data`, which the caller keeps alive and
@@ -62,6 +65,7 @@ private:
     // 4 KiB at a time: a results file of megabytes would take a system call
     // per 4 KiB. Files get this larger buffer instead.
     static constexpr size_t kFileBufferSize = 256 * 1024;
+    static constexpr uint64_t kWriteBackStep = 4 * 1024 * 1024;
 
     std::string m_path;
     FILE* m_file = nullptr;
@@ -69,6 +73,9 @@ private:
     Kind m_kind = Kind::None;
     uint64_t m_fileSize = UINT64_MAX; // of a file opened for reading, when known
     uint64_t m_consumed = 0;          // bytes read so far
+    bool m_writeBack = false;         // start the disk on written data early
+    uint64_t m_written = 0;           // bytes written so far
+    uint64_t m_writtenBack = 0;       // of which the disk has been asked to take
     const unsigned char* m_memory = nullptr;
     size_t m_memorySize = 0;
     std::string m_output;

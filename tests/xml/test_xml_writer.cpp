@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -233,6 +236,43 @@ TEST(XmlFile, WritesAndReadsAFile)
     EXPECT_FALSE(ar.Next());
     EXPECT_EQ(ar.GetError(), 0);
     std::remove(path.c_str());
+}
+
+// A document written through a descriptor (the safe-save path) asks the disk
+// to start on every few megabytes on the way; the bytes must come out as
+// written, across those points and in pieces of any size.
+TEST(XmlFile, ADescriptorStreamKeepsEveryByteAcrossItsWriteBackPoints)
+{
+    const char* tmp = std::getenv("CORVANE_TEST_TMP");
+    const std::string dir = tmp != nullptr ? tmp : "/tmp";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    const std::string path = dir + "/file_buffer_descriptor_test.bin";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+
+    std::string expected;
+    uint32_t state = 12345;
+    CFileBuffer out;
+    ASSERT_TRUE(out.OpenDescriptor(fd, path));
+    for (size_t piece = 1; expected.size() < 9u * 1024 * 1024 + 17; piece = piece * 7 % 300001 + 1) {
+        std::string chunk(piece, '\0');
+        for (char& c : chunk)
+            c = static_cast<char>((state = state * 1664525u + 1013904223u) >> 24);
+        ASSERT_TRUE(out.Write(chunk.data(), chunk.size()));
+        expected += chunk;
+    }
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(::fsync(fd), 0);
+    EXPECT_EQ(::close(fd), 0);
+
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::string actual(expected.size() + 1, '\0');
+    actual.resize(std::fread(actual.data(), 1, actual.size(), in));
+    std::fclose(in);
+    std::remove(path.c_str());
+    EXPECT_EQ(actual.size(), expected.size());
+    EXPECT_TRUE(actual == expected);
 }
 
 TEST(XmlFile, OpenFailureGivesTheSystemText)
