@@ -15,6 +15,7 @@
 #include "CNotifyEvent.h"
 #include "CPropAnalyzer.h"
 #include "CPropAnalyzerControl.h"
+#include "CPropUI.h"
 #include "CPvSubject.h"
 #include "CUserInterface.h"
 #include "PvGlobal.h"
@@ -491,21 +492,32 @@ void CViewIOC::RunCommand(int command)
     }
 }
 
+std::string CViewIOC::FormatExportHeader() const
+{
+    const CPropAnalyzerControl* control = GetAnalyzerControl();
+    const CPropAnalyzerControl none;
+    const CPropAnalyzerControl& state = control ? *control : none;
+    return "Compound = " + state.m_CompoundName + "\nDate = " + state.m_RecordingDate +
+           "\nTask = " + state.m_CurrentTask + "\n";
+}
+
+void CViewIOC::ApplyPlotColors(CIOCompPlot& plot, const CPropUI& settings)
+{
+    plot.SetBackgroundColor(ToQColor(settings.m_PlotBackground));
+    plot.SetGridColor(ToQColor(settings.m_DataGrid));
+    plot.SetDataAreaColor(ToQColor(settings.m_DataBackground));
+    plot.SetAxesColor(ToQColor(settings.m_Axes));
+}
+
 std::string CViewIOC::FormatAscii(int index) const
 {
     const CIOCompPlot* plot = GetPlot(index);
     if (!plot)
         return std::string();
-    std::string out;
-    char line[64];
+    std::string out = FormatExportHeader();
     const CPropAnalyzerControl* control = GetAnalyzerControl();
-    const CPropAnalyzerControl none;
-    const CPropAnalyzerControl& state = control ? *control : none;
-    out += "Compound = " + state.m_CompoundName + "\n";
-    out += "Date = " + state.m_RecordingDate + "\n";
-    out += "Task = " + state.m_CurrentTask + "\n";
-    std::snprintf(line, sizeof(line), "Well = %i\n", state.m_SelectedWell);
-    out += line;
+    out += "Well = " +
+           std::to_string(control ? control->m_SelectedWell : CPropAnalyzerControl().m_SelectedWell) + "\n";
     out += "Dose = " + plot->GetCaption() + "\n\n";
     AppendPadded(out, plot->GetXTitle());
     out += '\t';

@@ -13,6 +13,7 @@
 #include "PvGlobal.h"
 
 class CIOCompPlot;
+class CPropUI;
 class CPropAnalyzerControl;
 class CPvSubject;
 class CUserInterface;
@@ -140,6 +141,10 @@ protected:
     {
         return dynamic_cast<const T*>(FindProperty(typeid(T)));
     }
+    // The first lines of every ASCII export: compound, date and task.
+    std::string FormatExportHeader() const;
+    // A plot's background, grid, data area and axes in the colours of its settings.
+    static void ApplyPlotColors(CIOCompPlot& plot, const CPropUI& settings);
     // Hands a released marker to the controller, for the task and well shown.
     void SendCursorMoved(CPropCursorMoved cursor);
     // Each plot's status icon from the analyzer record: a recording counts as

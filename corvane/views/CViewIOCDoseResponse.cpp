@@ -80,10 +80,7 @@ void CViewIOCDoseResponse::SetResponseType(int responseType)
     const QColor color = ToQColor(CPropUI::GetChannelColor(0));
     plot->SetChannelColor(channel, color); // the error bars too
 
-    plot->SetBackgroundColor(ToQColor(settings.m_PlotBackground));
-    plot->SetGridColor(ToQColor(settings.m_DataGrid));
-    plot->SetDataAreaColor(ToQColor(settings.m_DataBackground));
-    plot->SetAxesColor(ToQColor(settings.m_Axes));
+    ApplyPlotColors(*plot, settings);
     plot->CreateStatusIcons(false);
     plot->ShowXLabels(true);
     plot->SetLogDoseAxis(true);
@@ -162,13 +159,7 @@ std::string CViewIOCDoseResponse::FormatAscii(int index) const
     const CIOCompPlot* plot = GetPlot(index);
     if (!plot)
         return std::string();
-    const CPropAnalyzerControl* control = GetAnalyzerControl();
-    const CPropAnalyzerControl none;
-    const CPropAnalyzerControl& state = control ? *control : none;
-    std::string out;
-    out += "Compound = " + state.m_CompoundName + "\n";
-    out += "Date = " + state.m_RecordingDate + "\n";
-    out += "Task = " + state.m_CurrentTask + "\n";
+    std::string out = FormatExportHeader();
     AppendPadded(out, plot->GetXTitle());
     out += '\t';
     AppendPadded(out, plot->GetYTitle());

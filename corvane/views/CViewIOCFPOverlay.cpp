@@ -66,10 +66,7 @@ void CViewIOCFPOverlay::BuildView()
     CIOCompPlot* plot = GetPlot(index);
     plot->SetCaption(std::string());
     plot->ShowLegend(true);
-    plot->SetBackgroundColor(ToQColor(settings.m_PlotBackground));
-    plot->SetGridColor(ToQColor(settings.m_DataGrid));
-    plot->SetDataAreaColor(ToQColor(settings.m_DataBackground));
-    plot->SetAxesColor(ToQColor(settings.m_Axes));
+    ApplyPlotColors(*plot, settings);
     plot->ShowXLabels(true);
     plot->SetXTitle(settings.m_XTitle);
     plot->SetYTitle(settings.m_YTitle);
@@ -164,13 +161,7 @@ std::string CViewIOCFPOverlay::FormatAscii(int index) const
     const CIOCompPlot* plot = GetPlot(index);
     if (!plot)
         return std::string();
-    const CPropAnalyzerControl* control = GetAnalyzerControl();
-    const CPropAnalyzerControl none;
-    const CPropAnalyzerControl& state = control ? *control : none;
-    std::string out;
-    out += "Compound = " + state.m_CompoundName + "\n";
-    out += "Date = " + state.m_RecordingDate + "\n";
-    out += "Task = " + state.m_CurrentTask + "\n";
+    std::string out = FormatExportHeader();
     out += "Well = " + plot->GetCaption() + "\n\n";
     const int channels = plot->GetChannelCount();
     AppendPadded(out, plot->GetXTitle(), 20);

@@ -120,10 +120,7 @@ void CViewIOCFPfast::Rebuild()
         plot->SetChannelColor(slope, ToQColor(settings.m_SlopeLine));
         plot->SetChannelLineWidth(slope, 2);
         plot->SetCaption(DoseToString(static_cast<uint64_t>(doses[i])));
-        plot->SetBackgroundColor(ToQColor(settings.m_PlotBackground));
-        plot->SetGridColor(ToQColor(settings.m_DataGrid));
-        plot->SetDataAreaColor(ToQColor(settings.m_DataBackground));
-        plot->SetAxesColor(ToQColor(settings.m_Axes));
+        ApplyPlotColors(*plot, settings);
         plot->CreateStatusIcons(true);
         plot->ShowXLabels(false);
         plot->SetXTitle(settings.m_XTitle);

@@ -81,10 +81,7 @@ void CViewIOCHeartBeat::Rebuild()
         SetMainChannel(index, channel);
         plot->SetChannelColor(channel, ToQColor(CPropUI::GetChannelColor(0)));
         plot->SetCaption(DoseToString(static_cast<uint64_t>(dose)));
-        plot->SetBackgroundColor(ToQColor(settings.m_PlotBackground));
-        plot->SetGridColor(ToQColor(settings.m_DataGrid));
-        plot->SetDataAreaColor(ToQColor(settings.m_DataBackground));
-        plot->SetAxesColor(ToQColor(settings.m_Axes));
+        ApplyPlotColors(*plot, settings);
         plot->ShowXLabels(false);
         plot->SetXTitle(settings.m_XTitle);
         plot->ShowYLabels(true);

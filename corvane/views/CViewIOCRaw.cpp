@@ -119,10 +119,7 @@ void CViewIOCRaw::Rebuild()
         plot->SetChannelCapacity(channel, static_cast<int>(std::clamp<int64_t>(points, 0, 1 << 30)));
         plot->SetChannelColor(channel, ToQColor(CPropUI::GetChannelColor(0)));
         plot->SetCaption(DoseToString(static_cast<uint64_t>(dose)));
-        plot->SetBackgroundColor(ToQColor(settings.m_PlotBackground));
-        plot->SetGridColor(ToQColor(settings.m_DataGrid));
-        plot->SetDataAreaColor(ToQColor(settings.m_DataBackground));
-        plot->SetAxesColor(ToQColor(settings.m_Axes));
+        ApplyPlotColors(*plot, settings);
         plot->CreateStatusIcons(true);
         plot->ShowXLabels(false);
         plot->SetXTitle(settings.m_XTitle);
