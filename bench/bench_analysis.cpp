@@ -320,6 +320,7 @@ Phases ControllerPhases(const std::vector<std::string>& files)
         CControlOptions options; // as corvane-batch sets them
         options.Playback = false;
         options.AnalysisRawDataEvents = false;
+        options.AnalysisBeatEvents = false;
         CCorvaneControl control(ui, options);
         auto start = Clock::now();
         if (!control.OpenRawDataFile(raw))

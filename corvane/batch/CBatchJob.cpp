@@ -154,6 +154,7 @@ bool CBatchJob::RunSteps()
     options.ProgramVersion = CORVANE_VERSION_FULL;
     options.Playback = false;
     options.AnalysisRawDataEvents = false;
+    options.AnalysisBeatEvents = false;
     CCorvaneControl control(ui, options);
 
     if (!control.OpenRawDataFile(m_Path))

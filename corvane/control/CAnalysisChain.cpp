@@ -1,6 +1,8 @@
 #include "CAnalysisChain.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 
 #include "CExcPvReader.h"
 #include "CIRawDataReader.h"
@@ -9,6 +11,48 @@
 #include "PvGlobal.h"
 
 using namespace AnalysisSteps;
+
+namespace {
+
+// Whether each well of one recording is analysed, as the analyzer record says
+// now: asked for every segment, it takes the record again only when a record
+// has changed, and keeps the answers for the usual well numbers.
+class CAnalysedWells
+{
+public:
+    CAnalysedWells(const CRecordStore& records, int recording) : m_Records(records), m_Recording(recording) {}
+
+    bool operator()(int well)
+    {
+        const uint64_t version = m_Records.Version();
+        if (!m_Analyzer || version != m_Version) {
+            // The version first: a change after it is seen at the next call.
+            m_Version = version;
+            m_Analyzer = m_Records.Get<CPropAnalyzer>();
+            m_Known.clear();
+        }
+        if (well < 0 || well >= kKept)
+            return m_Analyzer->GetAnalyze(CAnalysisChain::kTask, m_Recording, well);
+        const auto at = static_cast<size_t>(well);
+        if (at >= m_Known.size())
+            m_Known.resize(at + 1, kUnknown);
+        if (m_Known[at] == kUnknown)
+            m_Known[at] = m_Analyzer->GetAnalyze(CAnalysisChain::kTask, m_Recording, well) ? kYes : kNo;
+        return m_Known[at] == kYes;
+    }
+
+private:
+    static constexpr int kKept = 4096;
+    enum : unsigned char { kUnknown, kNo, kYes };
+
+    const CRecordStore& m_Records;
+    const int m_Recording;
+    uint64_t m_Version = 0;
+    std::shared_ptr<const CPropAnalyzer> m_Analyzer;
+    std::vector<unsigned char> m_Known;
+};
+
+} // namespace
 
 CAnalysisChain::CAnalysisChain(CWorkerHost& host, CRecordStore& records, CSharedResults& results,
                                CIRawDataReader& reader)
@@ -133,7 +177,7 @@ bool CAnalysisChain::RunAverageStep(const std::stop_token& stop, int recordings)
     const auto recording = m_Records.Get<CPropRecording>();
     const int64_t tick = recording->GetTick();
     const int64_t recordingTime = recording->GetRecordingTime();
-    m_SelectedWell = m_Records.Get<CPropAnalyzerControl>()->m_SelectedWell;
+    m_SelectedWell = m_BeatEvents ? m_Records.Get<CPropAnalyzerControl>()->m_SelectedWell : -1;
     {
         const auto analyzer = m_Records.Get<CPropAnalyzer>();
         std::lock_guard lock(m_Shared.Mutex);
@@ -158,8 +202,9 @@ bool CAnalysisChain::RunAverageStep(const std::stop_token& stop, int recordings)
         int64_t to = 0;
         unsigned int count = 0;
         const uint16_t* samples = nullptr;
+        CAnalysedWells analysed(m_Records, i);
         while (!stop.stop_requested() && m_Reader.ReadSegment(well, from, to, count, samples)) {
-            if (!m_Records.Get<CPropAnalyzer>()->GetAnalyze(kTask, i, well))
+            if (!analysed(well))
                 continue;
             {
                 std::lock_guard lock(m_Shared.Mutex);

@@ -51,6 +51,11 @@ public:
     // Whether the engine pass sends each segment as a CEvtNewRawData (the
     // default). Call before Start.
     void SetRawDataEvents(bool send) { m_RawDataEvents = send; }
+    // Whether the engine pass follows the selected well at every beat (its
+    // beat intervals and running average, as events; the default). Without,
+    // the well gets its average when the recording ends, as the others do.
+    // Call before Start.
+    void SetBeatEvents(bool send) { m_BeatEvents = send; }
     // Starts the chain over that many recordings; StepAverage must be 2 ("Open").
     // The reader is the chain's until it has ended. Call on the owner's thread.
     void Start(int recordings);
@@ -96,6 +101,7 @@ private:
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_EnginePass{false};
     bool m_RawDataEvents = true;
+    bool m_BeatEvents = true;
     mutable std::mutex m_ErrorMutex;
     std::string m_Error;
     std::stop_source m_Stop;

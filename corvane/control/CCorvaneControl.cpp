@@ -14,6 +14,7 @@ CCorvaneControl::CCorvaneControl(CUserInterface& ui, CControlOptions options)
       m_Analysis(*this, m_Records, m_Shared, m_Documents.RawData())
 {
     m_Analysis.SetRawDataEvents(m_Options.AnalysisRawDataEvents);
+    m_Analysis.SetBeatEvents(m_Options.AnalysisBeatEvents);
     for (auto& state : m_StepStates)
         state = 0;
     for (const auto& [step, state] : m_Records.Get<CPropAnalyzerControl>()->m_StepStates)

@@ -36,6 +36,9 @@ struct CControlOptions
     // The analysis sends every segment it reads as an event, for a raw data
     // view; a program without one saves the copies.
     bool AnalysisRawDataEvents = true;
+    // The analysis follows the selected well at every beat for its views (beat
+    // intervals, the running average); a program without views saves the work.
+    bool AnalysisBeatEvents = true;
 };
 
 // The controller: owns the files, the engine, the results and one instance of

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <tuple>
@@ -78,6 +80,7 @@ public:
         auto next = std::make_shared<const R>(std::move(record));
         std::lock_guard lock(m_Mutex);
         std::get<std::shared_ptr<const R>>(m_Records).swap(next);
+        m_Version.fetch_add(1, std::memory_order_release);
     }
 
     // Copies the current record, lets `change` edit the copy and publishes it, as
@@ -91,7 +94,12 @@ public:
         change(*next);
         previous = std::move(slot);
         slot = std::move(next);
+        m_Version.fetch_add(1, std::memory_order_release);
     }
+
+    // Grows with every change of any record: a reader that read it before
+    // taking snapshots may keep using them for as long as it is unchanged.
+    uint64_t Version() const { return m_Version.load(std::memory_order_acquire); }
 
     // The snapshot of the record of exactly this type, when its use includes `use`.
     std::shared_ptr<const CPvProperty> Find(const std::type_info& type, unsigned use) const
@@ -125,6 +133,7 @@ public:
 
 private:
     mutable std::mutex m_Mutex;
+    std::atomic<uint64_t> m_Version{0};
     std::tuple<std::shared_ptr<const T>...> m_Records;
 };
 
