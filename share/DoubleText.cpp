@@ -164,8 +164,17 @@ struct CLanes
     unsigned fast;
 };
 
-__attribute__((target("avx512f,avx512dq,avx512cd"), always_inline)) inline void
-Decompose(const double* values, CLanes& lanes)
+// What Decompose works out, in vector registers: per lane the sign bit, the
+// decimal exponent x, the six digit characters (first in the lowest byte), how
+// many digits are kept, the exponent's text ("e-05"), and the offsets of Emit's
+// stores.
+struct CVectors
+{
+    __m512i sign, x, digits, kept, exponent, digitsAt, pointAt, exponentAt, end, rest;
+    __mmask8 fast;
+};
+
+__attribute__((target("avx512f,avx512dq,avx512cd"), always_inline)) inline CVectors Work(const double* values)
 {
     const __m512i bits = _mm512_loadu_si512(values);
     const __m512i biased = _mm512_and_si512(_mm512_srli_epi64(bits, 52), _mm512_set1_epi64(0x7FF));
@@ -251,16 +260,27 @@ Decompose(const double* values, CLanes& lanes)
     const __m512i exponentAt = _mm512_add_epi64(digitsAt, advance);
     const __m512i end = _mm512_add_epi64(exponentAt, suffix);
     const __m512i rest = _mm512_srlv_epi64(digits, _mm512_slli_epi64(point, 3));
+    return {sign, x, digits, kept, exponent, digitsAt, pointAt, exponentAt, end, rest, fast};
+}
 
-    _mm512_store_si512(lanes.word[0], sign);
-    _mm512_store_si512(lanes.word[1], digitsAt);
-    _mm512_store_si512(lanes.word[2], pointAt);
-    _mm512_store_si512(lanes.word[3], exponentAt);
-    _mm512_store_si512(lanes.word[4], end);
-    _mm512_store_si512(lanes.word[5], digits);
-    _mm512_store_si512(lanes.word[6], rest);
-    _mm512_store_si512(lanes.word[7], exponent);
-    lanes.fast = fast;
+__attribute__((target("avx512f,avx512dq,avx512cd"), always_inline)) inline void Store(const CVectors& v,
+                                                                                      CLanes& lanes)
+{
+    _mm512_store_si512(lanes.word[0], v.sign);
+    _mm512_store_si512(lanes.word[1], v.digitsAt);
+    _mm512_store_si512(lanes.word[2], v.pointAt);
+    _mm512_store_si512(lanes.word[3], v.exponentAt);
+    _mm512_store_si512(lanes.word[4], v.end);
+    _mm512_store_si512(lanes.word[5], v.digits);
+    _mm512_store_si512(lanes.word[6], v.rest);
+    _mm512_store_si512(lanes.word[7], v.exponent);
+    lanes.fast = v.fast;
+}
+
+__attribute__((target("avx512f,avx512dq,avx512cd"), always_inline)) inline void
+Decompose(const double* values, CLanes& lanes)
+{
+    Store(Work(values), lanes);
 }
 
 // The text of the eight numbers, each followed by separator.
@@ -297,6 +317,132 @@ __attribute__((target("avx512f,avx512dq,avx512cd"))) char* VectorBlock(char* fir
     first = EmitLanes(first, values, a, separator);
     return EmitLanes(first, values + 8, b, separator);
 }
+
+// The text of a number of the common case in 16 bytes: the bytes of the
+// number's sources picked by a control of 16 indexes, one per character, the
+// unused ones 0x80 (giving 0). The control depends on the sign, x and the
+// digits kept only.
+// Sources: the six digits at 0 to 5, the exponent's four characters at 8 to
+// 11, '-' at 12, '0' at 13, '.' at 14 and the separator at 15.
+constexpr int kLowestX = -10; // Work's common case: -10 <= x <= 6
+constexpr int kHighestX = 6;
+constexpr int kLayouts = (kHighestX - kLowestX + 1) * 6 * 2;
+
+struct CLayouts
+{
+    uint64_t low[kLayouts];
+    uint64_t high[kLayouts];
+    // Index of the layout of a number: x, the digits kept (1 to 6) and the sign bit.
+    static constexpr int Of(int x, int kept, int sign) { return ((x - kLowestX) * 6 + kept - 1) * 2 + sign; }
+
+    constexpr CLayouts() : low(), high()
+    {
+        for (int x = kLowestX; x <= kHighestX; ++x) {
+            for (int kept = 1; kept <= 6; ++kept) {
+                for (int sign = 0; sign <= 1; ++sign) {
+                    // Emit's text, as source indexes.
+                    unsigned char text[16] = {};
+                    int n = 0;
+                    if (sign != 0)
+                        text[n++] = 12;
+                    const bool fixed = x >= 0 && x < 6;
+                    const bool small = x >= -4 && x < 0;
+                    int point = 1;
+                    if (small) {
+                        text[n++] = 13;
+                        text[n++] = 14;
+                        for (int z = 0; z < -x - 1; ++z)
+                            text[n++] = 13;
+                        point = kept;
+                    } else if (fixed) {
+                        point = x + 1;
+                    }
+                    for (int d = 0; d < point; ++d)
+                        text[n++] = static_cast<unsigned char>(d);
+                    if (kept > point) {
+                        text[n++] = 14;
+                        for (int d = point; d < kept; ++d)
+                            text[n++] = static_cast<unsigned char>(d);
+                    }
+                    if (!fixed && !small) {
+                        for (unsigned char e = 8; e < 12; ++e)
+                            text[n++] = e;
+                    }
+                    text[n++] = 15;
+                    for (; n < 16; ++n)
+                        text[n] = 0x80;
+                    uint64_t lo = 0;
+                    uint64_t hi = 0;
+                    for (int i = 0; i < 8; ++i) {
+                        lo |= uint64_t{text[i]} << (8 * i);
+                        hi |= uint64_t{text[8 + i]} << (8 * i);
+                    }
+                    low[Of(x, kept, sign)] = lo;
+                    high[Of(x, kept, sign)] = hi;
+                }
+            }
+        }
+    }
+};
+constexpr CLayouts kLayoutTable;
+
+// Eight numbers of the common case: each number's text is put together in a
+// 16-byte lane by one byte shuffle, and four lanes are packed to one run of
+// text by dropping the unused bytes; each run is one store of 64 bytes.
+__attribute__((target("avx512f,avx512dq,avx512cd,avx512bw,avx512vbmi2"), always_inline)) inline char*
+PackEight(char* first, const CVectors& v, char separator)
+{
+    // The sources of each number: the digits, then the exponent's text and
+    // the constant characters.
+    const uint64_t constants = uint64_t{'-'} << 32 | uint64_t{'0'} << 40 | uint64_t{'.'} << 48 |
+                               uint64_t{static_cast<unsigned char>(separator)} << 56;
+    const __m512i more = _mm512_or_si512(_mm512_and_si512(v.exponent, _mm512_set1_epi64(0xFFFFFFFF)),
+                                         _mm512_set1_epi64(static_cast<long long>(constants)));
+    const __m512i row = _mm512_add_epi64(
+        _mm512_mullo_epi64(_mm512_sub_epi64(v.x, _mm512_set1_epi64(kLowestX)), _mm512_set1_epi64(6)),
+        _mm512_sub_epi64(v.kept, _mm512_set1_epi64(1)));
+    const __m512i layout = _mm512_add_epi64(_mm512_slli_epi64(row, 1), v.sign);
+    const __m512i low = _mm512_i64gather_epi64(layout, kLayoutTable.low, 8);
+    const __m512i high = _mm512_i64gather_epi64(layout, kLayoutTable.high, 8);
+    // Lane j of the first half takes number j, of the second number 4 + j.
+    const __m512i order = _mm512_set_epi64(7, 3, 6, 2, 5, 1, 4, 0);
+    const __m512i digits = _mm512_permutexvar_epi64(order, v.digits);
+    const __m512i rest = _mm512_permutexvar_epi64(order, more);
+    const __m512i controlLow = _mm512_permutexvar_epi64(order, low);
+    const __m512i controlHigh = _mm512_permutexvar_epi64(order, high);
+    for (int half = 0; half < 2; ++half) {
+        const __m512i sources =
+            half == 0 ? _mm512_unpacklo_epi64(digits, rest) : _mm512_unpackhi_epi64(digits, rest);
+        const __m512i control = half == 0 ? _mm512_unpacklo_epi64(controlLow, controlHigh)
+                                          : _mm512_unpackhi_epi64(controlLow, controlHigh);
+        const __m512i text = _mm512_shuffle_epi8(sources, control);
+        // Every character is a nonzero byte.
+        const __mmask64 used = _mm512_test_epi8_mask(text, text);
+        _mm512_storeu_si512(first, _mm512_maskz_compress_epi8(used, text));
+        first += __builtin_popcountll(used);
+    }
+    return first;
+}
+
+// As VectorBlock; eight numbers all of the common case are packed by PackEight.
+__attribute__((target("avx512f,avx512dq,avx512cd,avx512bw,avx512vbmi2"))) char*
+PackedBlock(char* first, const double* values, char separator)
+{
+    static_assert(kWriteDouble6Block == 16);
+    const CVectors a = Work(values);
+    const CVectors b = Work(values + 8);
+    CLanes lanes;
+    if (a.fast == 0xFF) {
+        first = PackEight(first, a, separator);
+    } else {
+        Store(a, lanes);
+        first = EmitLanes(first, values, lanes, separator);
+    }
+    if (b.fast == 0xFF)
+        return PackEight(first, b, separator);
+    Store(b, lanes);
+    return EmitLanes(first, values + 8, lanes, separator);
+}
 #pragma GCC diagnostic pop
 #endif
 
@@ -307,6 +453,10 @@ char* WriteDouble6Block(char* first, const double* values, char separator)
 #ifdef CORVANE_X86
     static const bool vector = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
                                __builtin_cpu_supports("avx512cd");
+    static const bool packed =
+        vector && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+    if (packed)
+        return PackedBlock(first, values, separator);
     if (vector)
         return VectorBlock(first, values, separator);
 #endif

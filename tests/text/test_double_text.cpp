@@ -226,6 +226,38 @@ TEST(DoubleText, BlockIsTheTextOfAPlatesAverages)
     }
 }
 
+// Whole blocks of ordinary numbers, as averages are, in every form the text
+// takes: each decimal exponent from 1e-10 to 1e+06 (fixed, "0.000..." and
+// exponent forms), one to six digits left once trailing zeros go, either sign.
+TEST(DoubleText, BlockOfOrdinaryNumbersInEveryForm)
+{
+    std::mt19937_64 rng(23);
+    std::vector<double> values(kWriteDouble6Block);
+    std::vector<char> text(kWriteDouble6BlockRoom + 8);
+    for (int x = -10; x <= 6; ++x) {
+        for (int round = 0; round < 4000; ++round) {
+            std::string expected;
+            for (double& value : values) {
+                // Six digits, the last few zeros, times 10^(x - 5).
+                const int zeros = static_cast<int>(rng() % 6);
+                int64_t unit = 1;
+                for (int z = 0; z < zeros; ++z)
+                    unit *= 10;
+                const int64_t digits = static_cast<int64_t>(rng() % 900000 + 100000) / unit * unit;
+                const double scaled = x >= 5 ? static_cast<double>(digits) * std::pow(10.0, x - 5)
+                                             : static_cast<double>(digits) / std::pow(10.0, 5 - x);
+                value = rng() % 2 ? -scaled : scaled;
+                expected += Expected(value) + ";";
+            }
+            std::fill(text.begin(), text.end(), 'z');
+            char* end = WriteDouble6Block(text.data(), values.data(), ';');
+            ASSERT_EQ(std::string(text.data(), end), expected) << "exponent " << x;
+            for (auto i = static_cast<size_t>(kWriteDouble6BlockRoom); i < text.size(); ++i)
+                ASSERT_EQ(text[i], 'z') << "written beyond the room, exponent " << x;
+        }
+    }
+}
+
 TEST(DoubleText, ShortBufferGivesLast)
 {
     char text[8];
