@@ -7,12 +7,16 @@
 class CIResultsWriter::CImpl
 {
 public:
+    static constexpr size_t kBufferSize = 256 * 1024;
+
     CXmlFileHeader Header;
 
     // False when the archive could not hand every byte to the stream.
     bool Write(CFileBuffer& stream, const CResults& results) const
     {
-        CXMLArchive ar(stream, enXMLMode::Write);
+        // The averages make results files of megabytes: they are handed to
+        // the file in large blocks.
+        CXMLArchive ar(stream, enXMLMode::Write, kBufferSize);
         ar.WriteDeclaration("version=\"1.0\"");
         ar.BeginElement("Tessaplex");
         Header.Save(ar);

@@ -100,8 +100,26 @@ bool CFileBuffer::Write(const void* data, size_t size)
     if (size == 0)
         return m_kind == Kind::File || m_kind == Kind::MemoryOut;
     if (m_kind == Kind::File) {
-        if (std::fwrite(data, 1, size, m_file) != size)
+        if (size >= kDirectWrite) {
+            // A large block goes to the system as it is, without a copy into
+            // stdio's buffer; what that buffer holds goes first.
+            if (std::fflush(m_file) != 0)
+                return false;
+            const int fd = fileno(m_file);
+            const char* at = static_cast<const char*>(data);
+            size_t left = size;
+            while (left > 0) {
+                const ssize_t n = ::write(fd, at, left);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                at += n;
+                left -= static_cast<size_t>(n);
+            }
+        } else if (std::fwrite(data, 1, size, m_file) != size) {
             return false;
+        }
         m_written += size;
         if (m_writeBack && m_written - m_writtenBack >= kWriteBackStep) {
             if (std::fflush(m_file) != 0)

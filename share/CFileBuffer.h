@@ -45,6 +45,7 @@ public:
     size_t Read(void* buffer, size_t size);
 
     // Writes all `size` bytes; false when the stream could not take them.
+    // Large blocks go to the file at once, without a copy.
     bool Write(const void* data, size_t size);
 
     // Bytes left to read, or UINT64_MAX when the stream cannot tell (a pipe).
@@ -66,6 +67,8 @@ private:
     // per 4 KiB. Files get this larger buffer instead.
     static constexpr size_t kFileBufferSize = 256 * 1024;
     static constexpr uint64_t kWriteBackStep = 4 * 1024 * 1024;
+    // Writes of at least this size bypass stdio's buffer.
+    static constexpr size_t kDirectWrite = 64 * 1024;
 
     std::string m_path;
     FILE* m_file = nullptr;
