@@ -178,7 +178,10 @@ private:
 
     char* WindowBytes() { return reinterpret_cast<char*>(m_Window.get()); }
 
-    static constexpr std::size_t kLargeWindow = 1 << 20;
+    // The kernel copies each window into it, and the segments are parsed
+    // from it right after: a window that stays in the processor's cache (as
+    // cat's 128 KiB buffer does) makes both cheaper than a larger one.
+    static constexpr std::size_t kLargeWindow = 1 << 17;
     static constexpr std::size_t kSmallWindow = 1 << 16;
     std::unique_ptr<CByteSource> m_Source;
     // Held as 16-bit words so that samples can be handed out in place.
