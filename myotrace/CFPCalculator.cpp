@@ -198,53 +198,87 @@ std::vector<double> Padded(const double* v, size_t n, int halfWidth, double scal
 }
 
 // The monotone runs of n derivative values, the time of value j given by
-// timeOf(j); see MonotoneRuns. A run's sum is a chain of additions, each
-// waiting for the one before: the values are split where a run begins near
-// the middle, and both halves are scanned side by side, so that their chains
-// overlap. Each run lies wholly in one half and is summed in its order. The
-// sums are plain local variables, so that they stay in registers.
+// timeOf(j); see MonotoneRuns. First the runs' bounds are found; then their
+// sums, each a chain of additions in the run's order, each waiting for the one
+// before: the runs are taken in four groups of about equal length, summed side
+// by side, so that the four chains overlap. Nothing in the summing loops calls
+// a function, so that the sums stay in registers.
 template <class TimeOf> std::vector<CFPRun> RunsOf(const double* derivative, size_t n, TimeOf timeOf)
 {
     if (n == 0)
         return {};
-    size_t middle = n / 2;
-    while (middle > 0 && middle < n && (derivative[middle] < 0) == (derivative[middle - 1] < 0))
-        ++middle;
-    if (middle == 0)
-        middle = n; // one value: one half
-    std::vector<CFPRun> runs;
-    std::vector<CFPRun> later;
-    // The run in progress of each half: its first value and its sum so far.
-    size_t startA = 0;
-    double sumA = derivative[0];
-    bool fallA = sumA < 0;
-    size_t startB = middle;
-    double sumB = middle < n ? derivative[middle] : 0.0;
-    bool fallB = sumB < 0;
-    const auto take = [&](size_t k, size_t& start, double& sum, bool& fall, std::vector<CFPRun>& out) {
-        const double value = derivative[k];
-        if ((value < 0) != fall) {
-            out.push_back({sum, timeOf(start), timeOf(k - 1)});
-            start = k;
-            sum = value;
-            fall = value < 0;
-        } else {
-            sum += value;
-        }
-    };
-    const size_t together = middle < n ? std::min(middle, n - middle) - 1 : 0;
-    for (size_t k = 1; k <= together; ++k) {
-        take(k, startA, sumA, fallA, runs);
-        take(middle + k, startB, sumB, fallB, later);
+    // Where each run begins, and n after the last. Each index is written and
+    // kept when a run begins there: no branch on the sign.
+    std::unique_ptr<size_t[]> starts(new size_t[n + 1]);
+    starts[0] = 0;
+    size_t count = 1;
+    bool fall = derivative[0] < 0;
+    for (size_t k = 1; k < n; ++k) {
+        const bool falls = derivative[k] < 0;
+        starts[count] = k;
+        count += falls != fall ? 1 : 0;
+        fall = falls;
     }
-    for (size_t k = together + 1; k < middle; ++k)
-        take(k, startA, sumA, fallA, runs);
-    runs.push_back({sumA, timeOf(startA), timeOf(middle - 1)});
-    if (middle < n) {
-        for (size_t k = middle + together + 1; k < n; ++k)
-            take(k, startB, sumB, fallB, later);
-        later.push_back({sumB, timeOf(startB), timeOf(n - 1)});
-        runs.insert(runs.end(), later.begin(), later.end());
+    starts[count] = n;
+    std::vector<CFPRun> runs(count);
+    for (size_t r = 0; r < count; ++r) {
+        runs[r].firstTime = timeOf(starts[r]);
+        runs[r].lastTime = timeOf(starts[r + 1] - 1);
+    }
+
+    // Group g holds the runs from first[g] to first[g + 1] - 1.
+    constexpr size_t kGroups = 4;
+    size_t first[kGroups + 1];
+    for (size_t g = 0; g < kGroups; ++g)
+        first[g] = static_cast<size_t>(std::lower_bound(starts.get(), starts.get() + count, n * g / kGroups) -
+                                       starts.get());
+    first[kGroups] = count;
+    // A group's sum so far, its next value, the run it is in and where the
+    // next run begins; each sum begins with the first value of its run.
+    struct CGroup
+    {
+        double sum;
+        size_t k;
+        size_t end;
+        size_t run;
+        size_t next;
+        bool any;
+    };
+    const auto begin = [&](size_t g) {
+        const size_t run = first[g];
+        if (run == first[g + 1])
+            return CGroup{0.0, 0, 0, run, 0, false};
+        return CGroup{
+            derivative[starts[run]], starts[run] + 1, starts[first[g + 1]], run, starts[run + 1], true};
+    };
+    const auto step = [&](CGroup& group) {
+        const double value = derivative[group.k];
+        if (group.k == group.next) {
+            runs[group.run].sum = group.sum;
+            ++group.run;
+            group.next = starts[group.run + 1];
+            group.sum = value;
+        } else {
+            group.sum += value;
+        }
+        ++group.k;
+    };
+    CGroup a = begin(0);
+    CGroup b = begin(1);
+    CGroup c = begin(2);
+    CGroup d = begin(3);
+    const size_t together = std::min({a.end - a.k, b.end - b.k, c.end - c.k, d.end - d.k});
+    for (size_t i = 0; i < together; ++i) {
+        step(a);
+        step(b);
+        step(c);
+        step(d);
+    }
+    for (CGroup* group : {&a, &b, &c, &d}) {
+        while (group->k < group->end)
+            step(*group);
+        if (group->any)
+            runs[group->run].sum = group->sum;
     }
     return runs;
 }
