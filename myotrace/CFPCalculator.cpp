@@ -11,6 +11,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -402,6 +405,73 @@ CFPmax CFPCalculator::ChooseExtremum(const std::vector<CFPRun>& kept)
     return result;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// FPfast's search for the deepest falling run with eight parts side by side in
+// the lanes of a vector register (see FPfast): the differences are split into
+// eight parts where no run goes on across a split (after a difference not
+// below 0), each lane scans its part, its sum going on or restarting by
+// masking; no branch at all. A lane keeps its deepest run and where it ended;
+// the deepest of all counts, of equal ones the first. Returns whether a run
+// below 0 was found, and its end in bottom.
+__attribute__((target("avx512f"))) bool DeepestFall8(const double* v, size_t n, size_t& bottom)
+{
+    std::unique_ptr<double[]> differences(new double[n]);
+    for (size_t i = 0; i + 1 < n; ++i)
+        differences[i] = v[i + 1] - v[i];
+    differences[n - 1] = 0.0;
+    alignas(64) int64_t first[8];
+    alignas(64) int64_t length[8];
+    size_t split = 0;
+    for (size_t lane = 0; lane < 8; ++lane) {
+        size_t next = n;
+        if (lane < 7) {
+            next = std::max(split, n * (lane + 1) / 8);
+            while (next > 0 && next < n && differences[next - 1] < 0)
+                ++next;
+        }
+        first[lane] = static_cast<int64_t>(split);
+        length[lane] = static_cast<int64_t>(next - split);
+        split = next;
+    }
+    const int64_t longest = *std::max_element(length, length + 8);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512i lengths = _mm512_load_si512(length);
+    __m512i index = _mm512_load_si512(first);
+    __m512i ends = _mm512_setzero_si512();
+    __m512d best = zero;
+    __m512d sum = zero;
+    for (int64_t i = 0; i < longest; ++i) {
+        // A lane past its part reads 0, which changes nothing: its last
+        // difference was not below 0, so its sum is 0 again.
+        const __mmask8 inside = _mm512_cmpgt_epi64_mask(lengths, _mm512_set1_epi64(i));
+        const __m512d d = _mm512_mask_i64gather_pd(zero, inside, index, differences.get(), 8);
+        const __mmask8 falls = _mm512_cmp_pd_mask(d, zero, _CMP_LT_OQ);
+        const __mmask8 deeper = static_cast<__mmask8>(~falls & _mm512_cmp_pd_mask(sum, best, _CMP_LT_OQ));
+        best = _mm512_mask_mov_pd(best, deeper, sum);
+        ends = _mm512_mask_mov_epi64(ends, deeper, index);
+        sum = _mm512_maskz_add_pd(falls, sum, d);
+        index = _mm512_add_epi64(index, _mm512_set1_epi64(1));
+    }
+    alignas(64) double bests[8];
+    alignas(64) int64_t bottoms[8];
+    _mm512_store_pd(bests, best);
+    _mm512_store_si512(bottoms, ends);
+    size_t pick = 0;
+    for (size_t lane = 1; lane < 8; ++lane) {
+        if (bests[lane] < bests[pick])
+            pick = lane;
+    }
+    if (!(bests[pick] < 0))
+        return false;
+    bottom = static_cast<size_t>(bottoms[pick]);
+    return true;
+}
+#endif
+
+} // namespace
+
 CFPfast CFPCalculator::FPfast(const std::vector<double>& v, int64_t dt, int64_t t0,
                               enFPfastSlopeRange range) const
 {
@@ -415,66 +485,77 @@ CFPfast CFPCalculator::FPfast(const std::vector<double>& v, int64_t dt, int64_t 
     const size_t n = v.size();
     const auto difference = [&](size_t i) { return i + 1 < n ? v[i + 1] - v[i] : 0.0; };
     size_t bottom = 0;
-#ifdef __SSE2__
-    // A run's sum is a chain of additions, each waiting for the one before,
-    // and the differences of a noisy signal change sign at random. So the
-    // values are split into two halves where no run goes on across the split
-    // (a difference not below 0 before it), and the halves are scanned side
-    // by side in the two lanes of vector registers: sums that go on or
-    // restart by masking, and one branch, whether a deeper run ends here. The
-    // second half's deepest run counts only if it lies below the first's.
-    size_t split = n / 2;
-    while (split > 0 && split < n && difference(split - 1) < 0)
-        ++split;
-    const size_t together = std::min(split, n - split);
-    const __m128d zero = _mm_setzero_pd();
-    __m128d best = zero;
-    __m128d sum = zero;
-    size_t bottoms[2] = {0, 0};
-    const auto step = [&](size_t i, __m128d d, int lanes) {
-        const __m128d falls = _mm_cmplt_pd(d, zero);
-        const int deeper = _mm_movemask_pd(_mm_andnot_pd(falls, _mm_cmplt_pd(sum, best))) & lanes;
-        if (deeper != 0) {
-            const __m128d mask = _mm_castsi128_pd(_mm_set_epi64x(-(deeper >> 1), -(deeper & 1)));
-            best = _mm_or_pd(_mm_and_pd(mask, sum), _mm_andnot_pd(mask, best));
-            if ((deeper & 1) != 0)
-                bottoms[0] = i;
-            if ((deeper & 2) != 0)
-                bottoms[1] = split + i;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    if (wide && n >= 64) {
+        if (DeepestFall8(v.data(), n, bottom)) {
+            result.minAmp = v[bottom];
+            result.minTime = static_cast<int64_t>(bottom) * dt - t0;
         }
-        sum = _mm_and_pd(falls, _mm_add_pd(sum, d));
-    };
-    for (size_t i = 0; i < together; ++i)
-        step(i, _mm_set_pd(difference(split + i), difference(i)), 3);
-    // The longer half goes on alone in its lane; the other lane's values
-    // are 0 and change nothing.
-    for (size_t i = together; i < split; ++i)
-        step(i, _mm_set_pd(0.0, difference(i)), 1);
-    for (size_t i = together; i < n - split; ++i)
-        step(i, _mm_set_pd(difference(split + i), 0.0), 2);
-    alignas(16) double bests[2];
-    _mm_store_pd(bests, best);
-    const bool second = bests[1] < bests[0];
-    if (second || bests[0] < 0) {
-        bottom = bottoms[second ? 1 : 0];
-        result.minAmp = v[bottom];
-        result.minTime = static_cast<int64_t>(bottom) * dt - t0;
-    }
-#else
-    double best = 0.0;
-    double sum = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double d = difference(i);
-        const bool falls = d < 0;
-        if ((static_cast<int>(!falls) & static_cast<int>(sum < best)) != 0) {
-            best = sum;
-            bottom = i;
-            result.minAmp = v[i];
-            result.minTime = static_cast<int64_t>(i) * dt - t0;
-        }
-        sum = Select(falls, sum + d, 0.0);
-    }
+    } else
 #endif
+    {
+#ifdef __SSE2__
+        // A run's sum is a chain of additions, each waiting for the one before,
+        // and the differences of a noisy signal change sign at random. So the
+        // values are split into two halves where no run goes on across the split
+        // (a difference not below 0 before it), and the halves are scanned side
+        // by side in the two lanes of vector registers: sums that go on or
+        // restart by masking, and one branch, whether a deeper run ends here. The
+        // second half's deepest run counts only if it lies below the first's.
+        size_t split = n / 2;
+        while (split > 0 && split < n && difference(split - 1) < 0)
+            ++split;
+        const size_t together = std::min(split, n - split);
+        const __m128d zero = _mm_setzero_pd();
+        __m128d best = zero;
+        __m128d sum = zero;
+        size_t bottoms[2] = {0, 0};
+        const auto step = [&](size_t i, __m128d d, int lanes) {
+            const __m128d falls = _mm_cmplt_pd(d, zero);
+            const int deeper = _mm_movemask_pd(_mm_andnot_pd(falls, _mm_cmplt_pd(sum, best))) & lanes;
+            if (deeper != 0) {
+                const __m128d mask = _mm_castsi128_pd(_mm_set_epi64x(-(deeper >> 1), -(deeper & 1)));
+                best = _mm_or_pd(_mm_and_pd(mask, sum), _mm_andnot_pd(mask, best));
+                if ((deeper & 1) != 0)
+                    bottoms[0] = i;
+                if ((deeper & 2) != 0)
+                    bottoms[1] = split + i;
+            }
+            sum = _mm_and_pd(falls, _mm_add_pd(sum, d));
+        };
+        for (size_t i = 0; i < together; ++i)
+            step(i, _mm_set_pd(difference(split + i), difference(i)), 3);
+        // The longer half goes on alone in its lane; the other lane's values
+        // are 0 and change nothing.
+        for (size_t i = together; i < split; ++i)
+            step(i, _mm_set_pd(0.0, difference(i)), 1);
+        for (size_t i = together; i < n - split; ++i)
+            step(i, _mm_set_pd(difference(split + i), 0.0), 2);
+        alignas(16) double bests[2];
+        _mm_store_pd(bests, best);
+        const bool second = bests[1] < bests[0];
+        if (second || bests[0] < 0) {
+            bottom = bottoms[second ? 1 : 0];
+            result.minAmp = v[bottom];
+            result.minTime = static_cast<int64_t>(bottom) * dt - t0;
+        }
+#else
+        double best = 0.0;
+        double sum = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            const double d = difference(i);
+            const bool falls = d < 0;
+            if ((static_cast<int>(!falls) & static_cast<int>(sum < best)) != 0) {
+                best = sum;
+                bottom = i;
+                result.minAmp = v[i];
+                result.minTime = static_cast<int64_t>(i) * dt - t0;
+            }
+            sum = Select(falls, sum + d, 0.0);
+        }
+#endif
+    }
 
     // The top: walk back up the fall (never to index 0).
     size_t top = 0;

@@ -477,9 +477,15 @@ TEST(FPfast, BottomIsThatOfAPlainScanForAnyLength)
                     v[at + 5] = v[at + 4] + 1e-6;
             };
             if (n > 20 && round % 3 != 0) {
-                // Equal falls in either half: the first must be measured.
+                // Equal falls in several parts of the signal (the search
+                // splits it into up to eight): the first must be measured.
                 plant(n / 4, 50e-6);
                 plant(3 * n / 4, 50e-6);
+                if (round % 3 == 1 && n > 100) {
+                    plant(n / 8 + 7, 50e-6);
+                    plant(5 * n / 8, 50e-6);
+                    plant(n - 9, 50e-6);
+                }
                 if (round % 3 == 2)
                     plant(rng() % (n - 6), 60e-6);
             }
