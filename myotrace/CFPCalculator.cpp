@@ -200,6 +200,31 @@ std::vector<double> Padded(const double* v, size_t n, int halfWidth, double scal
     return padded;
 }
 
+#if defined(__x86_64__)
+// RunsOf's search for where runs begin, eight values at a time: their signs
+// as the bits of a mask, compared with the bits of the values before them.
+// Goes on from value 1 with count starts found, the first value falling when
+// fall is set; returns where it stopped.
+__attribute__((target("avx512f"))) size_t RunStarts8(const double* derivative, size_t n, size_t* starts,
+                                                     size_t& count, bool& fall)
+{
+    const __m512d zero = _mm512_setzero_pd();
+    unsigned before = fall ? 1u : 0u;
+    size_t k = 1;
+    for (; k + 8 <= n; k += 8) {
+        const unsigned falls = _mm512_cmp_pd_mask(_mm512_loadu_pd(derivative + k), zero, _CMP_LT_OQ);
+        unsigned changes = (falls ^ (falls << 1 | before)) & 0xFFu;
+        before = falls >> 7;
+        while (changes != 0) {
+            starts[count++] = k + static_cast<size_t>(std::countr_zero(changes));
+            changes &= changes - 1;
+        }
+    }
+    fall = before != 0;
+    return k;
+}
+#endif
+
 // The monotone runs of n derivative values, the time of value j given by
 // timeOf(j); see MonotoneRuns. First the runs' bounds are found; then their
 // sums, each a chain of additions in the run's order, each waiting for the one
@@ -216,7 +241,13 @@ template <class TimeOf> std::vector<CFPRun> RunsOf(const double* derivative, siz
     starts[0] = 0;
     size_t count = 1;
     bool fall = derivative[0] < 0;
-    for (size_t k = 1; k < n; ++k) {
+    size_t k = 1;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    if (wide)
+        k = RunStarts8(derivative, n, starts.get(), count, fall);
+#endif
+    for (; k < n; ++k) {
         const bool falls = derivative[k] < 0;
         starts[count] = k;
         count += falls != fall ? 1 : 0;

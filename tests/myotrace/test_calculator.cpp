@@ -218,6 +218,11 @@ TEST(FPmaxRuns, SameRunsAsAPlainScanForAnyLength)
                 d[i] = round % 5 == 0 ? std::fabs(level) * 1e-3 : level * 1e-3;
                 times[i] = static_cast<int64_t>(i) * 100 - 50000;
             }
+            // Zeros of either sign: neither is below 0.
+            if (round % 4 == 3) {
+                for (size_t i = 0; i < n; i += 1 + rng() % 7)
+                    d[i] = rng() % 2 ? -0.0 : 0.0;
+            }
             std::vector<CFPRun> expected;
             for (size_t i = 0; i < n; ++i) {
                 if (i == 0 || (d[i] < 0) != (d[i - 1] < 0))
