@@ -65,6 +65,44 @@ void CFPAverager::OnPeak(int64_t time)
     m_collecting = m_windowStart >= m_interval;
 }
 
+namespace {
+
+// sums[i] += window[i]: integers, the same in any order.
+void AddPlain(const uint16_t* window, size_t n, int64_t* sums)
+{
+    for (size_t i = 0; i < n; ++i)
+        sums[i] += window[i];
+}
+
+#if defined(__x86_64__)
+// Eight samples at a time; returns how many were added.
+__attribute__((target("avx512f"))) size_t Add8(const uint16_t* window, size_t n, int64_t* sums)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // The masked form: GCC 12 reports the unmasked one's undefined
+        // pass-through as uninitialised.
+        const __m512i samples =
+            _mm512_maskz_cvtepu16_epi64(0xFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i)));
+        _mm512_storeu_si512(sums + i, _mm512_add_epi64(_mm512_loadu_si512(sums + i), samples));
+    }
+    return i;
+}
+#endif
+
+void AddWindow(const uint16_t* window, size_t n, int64_t* sums)
+{
+    size_t done = 0;
+#if defined(__x86_64__)
+    static const bool vector = __builtin_cpu_supports("avx512f");
+    if (vector)
+        done = Add8(window, n, sums);
+#endif
+    AddPlain(window + done, n - done, sums + done);
+}
+
+} // namespace
+
 void CFPAverager::OnRawData(const CEvtNewRawData& event)
 {
     if (!m_collecting)
@@ -107,8 +145,7 @@ void CFPAverager::OnRawData(const CEvtNewRawData& event)
     // The window is complete: its samples join the sums, which therefore
     // always hold whole windows only.
     const size_t filled = std::min({static_cast<size_t>(m_index), m_window.size(), m_sums.size()});
-    for (size_t i = 0; i < filled; ++i)
-        m_sums[i] += m_window[i];
+    AddWindow(m_window.data(), filled, m_sums.data());
     m_collecting = false;
     ++m_count;
     m_index = 0;

@@ -204,21 +204,24 @@ std::vector<double> Padded(const double* v, size_t n, int halfWidth, double scal
 // RunsOf's search for where runs begin, eight values at a time: their signs
 // as the bits of a mask, compared with the bits of the values before them.
 // Goes on from value 1 with count starts found, the first value falling when
-// fall is set; returns where it stopped.
+// fall is set; returns where it stopped. Writes up to 7 entries past the
+// last start found.
 __attribute__((target("avx512f"))) size_t RunStarts8(const double* derivative, size_t n, size_t* starts,
                                                      size_t& count, bool& fall)
 {
     const __m512d zero = _mm512_setzero_pd();
     unsigned before = fall ? 1u : 0u;
     size_t k = 1;
+    __m512i index = _mm512_add_epi64(_mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi64(1));
     for (; k + 8 <= n; k += 8) {
         const unsigned falls = _mm512_cmp_pd_mask(_mm512_loadu_pd(derivative + k), zero, _CMP_LT_OQ);
-        unsigned changes = (falls ^ (falls << 1 | before)) & 0xFFu;
+        const auto changes = static_cast<__mmask8>(falls ^ (falls << 1 | before));
         before = falls >> 7;
-        while (changes != 0) {
-            starts[count++] = k + static_cast<size_t>(std::countr_zero(changes));
-            changes &= changes - 1;
-        }
+        // The indexes where runs begin, packed to the front and stored
+        // whole: no branch on the signs, which change at random in noise.
+        _mm512_storeu_si512(starts + count, _mm512_maskz_compress_epi64(changes, index));
+        count += static_cast<size_t>(std::popcount(static_cast<unsigned>(changes)));
+        index = _mm512_add_epi64(index, _mm512_set1_epi64(8));
     }
     fall = before != 0;
     return k;
@@ -235,9 +238,10 @@ template <class TimeOf> std::vector<CFPRun> RunsOf(const double* derivative, siz
 {
     if (n == 0)
         return {};
-    // Where each run begins, and n after the last. Each index is written and
-    // kept when a run begins there: no branch on the sign.
-    std::unique_ptr<size_t[]> starts(new size_t[n + 1]);
+    // Where each run begins, and n after the last (room for RunStarts8's
+    // extra entries). Each index is written and kept when a run begins
+    // there: no branch on the sign.
+    std::unique_ptr<size_t[]> starts(new size_t[n + 8]);
     starts[0] = 0;
     size_t count = 1;
     bool fall = derivative[0] < 0;
