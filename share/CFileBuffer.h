@@ -28,8 +28,8 @@ public:
     // Writes to a duplicate of the open descriptor `fd` (the caller keeps
     // and closes its own); `path` only names the stream in messages. The
     // caller syncs the file when it is complete: the disk starts on each
-    // few megabytes as they are written, so that the sync waits for the last
-    // ones only.
+    // megabyte as it is written, so that the sync waits for the last one
+    // only.
     bool OpenDescriptor(int fd, const std::string& path);
 
     // Reads from `size` bytes at `data`, which the caller keeps alive and
@@ -66,7 +66,9 @@ private:
     // 4 KiB at a time: a results file of megabytes would take a system call
     // per 4 KiB. Files get this larger buffer instead.
     static constexpr size_t kFileBufferSize = 256 * 1024;
-    static constexpr uint64_t kWriteBackStep = 4 * 1024 * 1024;
+    // 1 MiB measured the shortest final sync for the least processor time
+    // (4 MiB: a longer wait; 512 KiB: more time asking).
+    static constexpr uint64_t kWriteBackStep = 1024 * 1024;
     // Writes of at least this size bypass stdio's buffer.
     static constexpr size_t kDirectWrite = 64 * 1024;
 
