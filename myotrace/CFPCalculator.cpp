@@ -189,14 +189,15 @@ void SlidingSlopes(const double* padded, size_t n, int64_t dt, int halfWidth, do
 
 // n values of v from first, each times scale, with halfWidth copies of the
 // first and of the last before and after them (see SlidingSlopes).
-std::vector<double> Padded(const double* v, size_t n, int halfWidth, double scale)
+// Every element is written: the array is not cleared first.
+std::unique_ptr<double[]> Padded(const double* v, size_t n, int halfWidth, double scale)
 {
     const auto pad = static_cast<size_t>(halfWidth);
-    std::vector<double> padded(n + 2 * pad);
+    std::unique_ptr<double[]> padded(new double[n + 2 * pad]);
     for (size_t i = 0; i < n; ++i)
         padded[pad + i] = v[i] * scale;
-    std::fill_n(padded.begin(), pad, padded[pad]);
-    std::fill_n(padded.end() - static_cast<std::ptrdiff_t>(pad), pad, padded[pad + n - 1]);
+    std::fill_n(padded.get(), pad, padded[pad]);
+    std::fill_n(padded.get() + pad + n, pad, padded[pad + n - 1]);
     return padded;
 }
 
@@ -334,7 +335,7 @@ std::vector<double> CFPCalculator::Derivative(const std::vector<double>& v, int6
             d[i] = v[i + 1] - v[i];
         return d;
     }
-    SlidingSlopes(Padded(v.data(), n, halfWidth, 1.0).data(), n, dt, halfWidth, d.data());
+    SlidingSlopes(Padded(v.data(), n, halfWidth, 1.0).get(), n, dt, halfWidth, d.data());
     return d;
 }
 
@@ -368,11 +369,12 @@ CFPmax CFPCalculator::FPmax(const std::vector<double>& v, int64_t dt, int64_t t0
         if (n == 0)
             return {};
         // In microvolts, as the runs' sums are compared.
-        std::vector<double> d(n);
-        SlidingSlopes(Padded(v.data() + first, n, kHalfWidth, 1000000.0).data(), n, dt, kHalfWidth, d.data());
+        // Written whole by SlidingSlopes: not cleared first.
+        std::unique_ptr<double[]> d(new double[n]);
+        SlidingSlopes(Padded(v.data() + first, n, kHalfWidth, 1000000.0).get(), n, dt, kHalfWidth, d.get());
         const auto firstTime = static_cast<int64_t>(first) * dt - t0;
         return ChooseExtremum(OutstandingRuns(
-            RunsOf(d.data(), n, [=](size_t j) { return firstTime + static_cast<int64_t>(j) * dt; })));
+            RunsOf(d.get(), n, [=](size_t j) { return firstTime + static_cast<int64_t>(j) * dt; })));
     }
     std::vector<double> values;
     std::vector<int64_t> times;
