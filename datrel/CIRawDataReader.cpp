@@ -301,7 +301,7 @@ public:
             return m_Block.Raw(L::SegmentOffset(f), L::SegmentHdr[f]);
         };
         const auto value = [&raw](L::enSegmentField f) {
-            return CRawDataField::FirstValueOf(raw(f), L::SegmentHdr[f].Width);
+            return CRawDataField::FirstInt64Of(raw(f), L::SegmentHdr[f].Width);
         };
         const CLink next{L::SegmentHdr[L::SegFPosNextSegmentHdr].Key,
                          L::SegmentOffset(L::SegFPosNextSegmentHdr), L::SegmentHdrSize()};
@@ -321,10 +321,11 @@ public:
                 }
             }
             m_Block.Load(*m_Source, pos, L::SegmentHdrSize());
-            if (!CRawDataField::TextOf(raw(L::SegType), L::SegmentHdr[L::SegType].Width).starts_with("Type"))
+            // The text of the field begins with "Type" (these bytes hold no NUL, no CR LF).
+            if (std::memcmp(raw(L::SegType), "Type", 4) != 0)
                 throw CExcPvReader("Error reading Data Segment Header");
-            const int id = CRawDataField::ToInt(value(L::SegID));
-            m_Cursor = CRawDataField::ToInt64(value(L::SegFPosNextSegmentHdr));
+            const int id = CRawDataField::FirstIntOf(raw(L::SegID), L::SegmentHdr[L::SegID].Width);
+            m_Cursor = value(L::SegFPosNextSegmentHdr);
             // Links once set never change, so the filter may skip this header
             // next time without reading it. Only a filtered walk comes back.
             if (m_WellFilter != -1 && m_Cursor != -1 && m_SkipCache.size() < kMaxSkipCache)
@@ -335,10 +336,10 @@ public:
                 break;
             }
         }
-        timeFrom = CRawDataField::ToInt64(value(L::SegTimeFrom));
-        timeTo = CRawDataField::ToInt64(value(L::SegTimeTo));
+        timeFrom = value(L::SegTimeFrom);
+        timeTo = value(L::SegTimeTo);
         const std::int64_t sizePos = m_Block.PosOf(L::SegmentOffset(L::SegSize));
-        const std::int64_t size = CRawDataField::ToInt64(value(L::SegSize));
+        const std::int64_t size = value(L::SegSize);
         const std::int64_t dataPos = pos + L::SegmentHdrSize();
         if (size < 0)
             throw CExcPvReader("Invalid \"Size\" " + std::to_string(size) + " at offset " +

@@ -1,6 +1,7 @@
 #include "CRawDataField.h"
 
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -75,6 +76,46 @@ std::string_view CRawDataField::FirstValueOf(const char* field, int width)
     while (end < n && !delimiter(text[end]))
         ++end;
     return text.substr(i, end - i);
+}
+
+namespace {
+
+// The value of the first value of a field of the common form: a key without
+// a NUL or a delimiter, "=", then 1 to 18 digits. Whatever follows the digits
+// ends the number as it ends the conversion of the token. -1 for any other
+// form.
+std::int64_t CommonFirstValue(const char* field, int width)
+{
+    const auto n = static_cast<std::size_t>(width);
+    std::size_t i = 0;
+    for (; i < n && field[i] != '='; ++i) {
+        const char c = field[i];
+        if (c == '\0' || c == ':' || c == '\r' || c == '\n')
+            return -1;
+    }
+    ++i;
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    for (; i < n && field[i] >= '0' && field[i] <= '9'; ++i) {
+        if (++digits > 18)
+            return -1; // might not fit: the full conversion decides
+        value = value * 10 + (field[i] - '0');
+    }
+    return digits > 0 ? value : -1;
+}
+
+} // namespace
+
+std::int64_t CRawDataField::FirstInt64Of(const char* field, int width)
+{
+    const std::int64_t value = CommonFirstValue(field, width);
+    return value >= 0 ? value : ToInt64(FirstValueOf(field, width));
+}
+
+int CRawDataField::FirstIntOf(const char* field, int width)
+{
+    const std::int64_t value = CommonFirstValue(field, width);
+    return value >= 0 && value <= INT_MAX ? static_cast<int>(value) : ToInt(FirstValueOf(field, width));
 }
 
 CRawDataField::CRawDataField(const char* field, int width) : m_Text(TextOf(field, width))

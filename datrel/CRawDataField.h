@@ -43,6 +43,10 @@ public:
     // without building the field (every segment header is read this way).
     static std::string_view TextOf(const char* field, int width);
     static std::string_view FirstValueOf(const char* field, int width);
+    // ToInt64(FirstValueOf(field, width)) and ToInt(FirstValueOf(field,
+    // width)), the common form "Key=digits" read at once.
+    static std::int64_t FirstInt64Of(const char* field, int width);
+    static int FirstIntOf(const char* field, int width);
 
     const std::string& GetText() const { return m_Text; }
     bool BeginsWith(std::string_view prefix) const;
