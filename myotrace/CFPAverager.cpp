@@ -30,7 +30,9 @@ void CFPAverager::Resize()
     if (m_interval == 0)
         return;
     const int64_t n = std::max<int64_t>(m_averageTime / m_interval, 0);
+    Fold();
     m_sums.resize(static_cast<size_t>(n), 0);
+    m_recent.resize(m_sums.size(), 0);
     m_window.resize(m_sums.size());
     m_voltsCount = 0;
 }
@@ -43,6 +45,8 @@ void CFPAverager::Reset()
     m_count = 0;
     m_index = 0;
     std::fill(m_sums.begin(), m_sums.end(), 0);
+    std::fill(m_recent.begin(), m_recent.end(), 0u);
+    m_recentWindows = 0;
     m_voltsCount = 0;
 }
 
@@ -68,35 +72,35 @@ void CFPAverager::OnPeak(int64_t time)
 namespace {
 
 // sums[i] += window[i]: integers, the same in any order.
-void AddPlain(const uint16_t* window, size_t n, int64_t* sums)
+void AddPlain(const uint16_t* window, size_t n, uint32_t* sums)
 {
     for (size_t i = 0; i < n; ++i)
         sums[i] += window[i];
 }
 
 #if defined(__x86_64__)
-// Eight samples at a time; returns how many were added.
-__attribute__((target("avx512f"))) size_t Add8(const uint16_t* window, size_t n, int64_t* sums)
+// Sixteen samples at a time; returns how many were added.
+__attribute__((target("avx512f"))) size_t Add16(const uint16_t* window, size_t n, uint32_t* sums)
 {
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; i + 16 <= n; i += 16) {
         // The masked form: GCC 12 reports the unmasked one's undefined
         // pass-through as uninitialised.
-        const __m512i samples =
-            _mm512_maskz_cvtepu16_epi64(0xFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i)));
-        _mm512_storeu_si512(sums + i, _mm512_add_epi64(_mm512_loadu_si512(sums + i), samples));
+        const __m512i samples = _mm512_maskz_cvtepu16_epi32(
+            0xFFFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + i)));
+        _mm512_storeu_si512(sums + i, _mm512_add_epi32(_mm512_loadu_si512(sums + i), samples));
     }
     return i;
 }
 #endif
 
-void AddWindow(const uint16_t* window, size_t n, int64_t* sums)
+void AddWindow(const uint16_t* window, size_t n, uint32_t* sums)
 {
     size_t done = 0;
 #if defined(__x86_64__)
     static const bool vector = __builtin_cpu_supports("avx512f");
     if (vector)
-        done = Add8(window, n, sums);
+        done = Add16(window, n, sums);
 #endif
     AddPlain(window + done, n - done, sums + done);
 }
@@ -145,7 +149,9 @@ void CFPAverager::OnRawData(const CEvtNewRawData& event)
     // The window is complete: its samples join the sums, which therefore
     // always hold whole windows only.
     const size_t filled = std::min({static_cast<size_t>(m_index), m_window.size(), m_sums.size()});
-    AddWindow(m_window.data(), filled, m_sums.data());
+    AddWindow(m_window.data(), filled, m_recent.data());
+    if (++m_recentWindows == kRecentWindows)
+        Fold();
     m_collecting = false;
     ++m_count;
     m_index = 0;
@@ -191,8 +197,19 @@ __attribute__((target("avx512f,avx512dq"))) size_t SumsToVolts8(const int64_t* s
 
 } // namespace
 
+void CFPAverager::Fold() const
+{
+    const size_t n = std::min(m_sums.size(), m_recent.size());
+    for (size_t i = 0; i < n; ++i) {
+        m_sums[i] += m_recent[i];
+        m_recent[i] = 0;
+    }
+    m_recentWindows = 0;
+}
+
 void CFPAverager::ConvertTo(std::vector<double>& volts) const
 {
+    Fold();
     const size_t n = m_sums.size();
     volts.resize(n);
     const double zero = m_voltsZero;

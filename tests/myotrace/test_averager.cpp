@@ -252,3 +252,50 @@ TEST(FPAverager, VoltsAreTheSumsConvertedToTheBit)
         }
     }
 }
+
+// Sums of many windows of samples near the top of the AD range: beyond what
+// 32 bits hold (70000 windows of values near 65500), so the sums must not wrap
+// however they are kept. The average is asked for at the end only, as the
+// analysis asks for every well but the one on show.
+TEST(FPAverager, SumsOfManyWindowsOfLargeSamplesStayExact)
+{
+    constexpr uint16_t zero = 32768;
+    constexpr double factor = 6.2485694666971844e-08;
+    constexpr int kBeats = 70000;
+    constexpr int kSpacing = 20; // samples between Na peaks
+    std::vector<int> peaks;
+    for (int b = 0; b < kBeats; ++b)
+        peaks.push_back(30 + b * kSpacing);
+    Trace trace(static_cast<size_t>(peaks.back() + 40), zero);
+    for (size_t i = 0; i < trace.v.size(); ++i)
+        trace.v[i] = static_cast<uint16_t>(65500 + static_cast<int>((i * 7) % 31));
+    for (int n : peaks)
+        trace.Add(n, {-300});
+    CMyotrace engine;
+    int averages = 0;
+    engine.SetDataHandler(
+        [](void* user, const CNotifyResult& result) {
+            if (dynamic_cast<const CResFPAve*>(&result))
+                ++*static_cast<int*>(user);
+        },
+        &averages);
+    engine.SetChannels({kChannel});
+    engine.SetSignal(kChannel, kInterval, zero, factor);
+    engine.SetFPfastDetector(kChannel, -200 * factor, 100, 700, 1000); // dead time 10 samples
+    engine.SetFPAverager(kChannel, 500, 1000);                         // 10 samples from 5 before the peak
+    // One peak per block: of several peaks in one block only the first opens a window.
+    FeedInBlocks(engine, kChannel, trace.v, {kSpacing});
+    ASSERT_EQ(averages, kBeats);
+    std::vector<double> volts;
+    ASSERT_EQ(engine.GetFPAverage(kChannel, volts), kBeats);
+    ASSERT_EQ(volts.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        int64_t sum = 0;
+        for (int p : peaks)
+            sum += trace.At(p - 5 + i);
+        ASSERT_GT(sum, int64_t{1} << 32);
+        const double expected = (static_cast<double>(sum) / kBeats - zero) * factor;
+        EXPECT_EQ(std::bit_cast<uint64_t>(volts[static_cast<size_t>(i)]), std::bit_cast<uint64_t>(expected))
+            << "sample " << i << ": " << volts[static_cast<size_t>(i)] << " against " << expected;
+    }
+}
