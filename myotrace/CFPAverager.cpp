@@ -169,25 +169,33 @@ namespace {
 
 // (sum / count - zero) * factor for each sum: the conversion of the sums to
 // volts, one value after the other.
-void SumsToVolts(const int64_t* sums, size_t n, int count, double zero, double factor, double* volts)
+// The sum of a sample is the older windows' in sums plus the recent ones' in
+// recent.
+void SumsToVolts(const int64_t* sums, const uint32_t* recent, size_t n, int count, double zero, double factor,
+                 double* volts)
 {
     for (size_t i = 0; i < n; ++i)
-        volts[i] = (static_cast<double>(sums[i]) / count - zero) * factor;
+        volts[i] = (static_cast<double>(sums[i] + recent[i]) / count - zero) * factor;
 }
 
 #if defined(__x86_64__)
 // The same operations on eight values at a time (a sum becomes a double with
 // one rounding either way, and the division, the subtraction and the
 // multiplication are each rounded as in the plain loop), so the same bits.
-__attribute__((target("avx512f,avx512dq"))) size_t SumsToVolts8(const int64_t* sums, size_t n, int count,
-                                                                double zero, double factor, double* volts)
+__attribute__((target("avx512f,avx512dq"))) size_t SumsToVolts8(const int64_t* sums, const uint32_t* recent,
+                                                                size_t n, int count, double zero,
+                                                                double factor, double* volts)
 {
     const __m512d divisor = _mm512_set1_pd(static_cast<double>(count));
     const __m512d zeros = _mm512_set1_pd(zero);
     const __m512d factors = _mm512_set1_pd(factor);
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m512d sum = _mm512_cvtepi64_pd(_mm512_loadu_si512(sums + i));
+        // The masked form: GCC 12 reports the unmasked one's undefined
+        // pass-through as uninitialised.
+        const __m512i recentSums = _mm512_maskz_cvtepu32_epi64(
+            0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(recent + i)));
+        const __m512d sum = _mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_loadu_si512(sums + i), recentSums));
         _mm512_storeu_pd(volts + i,
                          _mm512_mul_pd(_mm512_sub_pd(_mm512_div_pd(sum, divisor), zeros), factors));
     }
@@ -197,7 +205,7 @@ __attribute__((target("avx512f,avx512dq"))) size_t SumsToVolts8(const int64_t* s
 
 } // namespace
 
-void CFPAverager::Fold() const
+void CFPAverager::Fold()
 {
     const size_t n = std::min(m_sums.size(), m_recent.size());
     for (size_t i = 0; i < n; ++i) {
@@ -209,7 +217,6 @@ void CFPAverager::Fold() const
 
 void CFPAverager::ConvertTo(std::vector<double>& volts) const
 {
-    Fold();
     const size_t n = m_sums.size();
     volts.resize(n);
     const double zero = m_voltsZero;
@@ -217,9 +224,10 @@ void CFPAverager::ConvertTo(std::vector<double>& volts) const
 #if defined(__x86_64__)
     static const bool vector = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
     if (vector)
-        done = SumsToVolts8(m_sums.data(), n, m_count, zero, m_voltsFactor, volts.data());
+        done = SumsToVolts8(m_sums.data(), m_recent.data(), n, m_count, zero, m_voltsFactor, volts.data());
 #endif
-    SumsToVolts(m_sums.data() + done, n - done, m_count, zero, m_voltsFactor, volts.data() + done);
+    SumsToVolts(m_sums.data() + done, m_recent.data() + done, n - done, m_count, zero, m_voltsFactor,
+                volts.data() + done);
 }
 
 const std::vector<double>& CFPAverager::GetVolts() const
