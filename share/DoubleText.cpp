@@ -166,11 +166,11 @@ struct CLanes
 
 // What Decompose works out, in vector registers: per lane the sign bit, the
 // decimal exponent x, the six digit characters (first in the lowest byte), how
-// many digits are kept, the exponent's text ("e-05"), and the offsets of Emit's
-// stores.
+// many digits are kept and the exponent's text ("e-05"); which lanes took the
+// common case.
 struct CVectors
 {
-    __m512i sign, x, digits, kept, exponent, digitsAt, pointAt, exponentAt, end, rest;
+    __m512i sign, x, digits, kept, exponent;
     __mmask8 fast;
 };
 
@@ -234,20 +234,10 @@ __attribute__((target("avx512f,avx512dq,avx512cd"), always_inline)) inline CVect
         _mm512_srli_epi64(_mm512_sub_epi64(_mm512_set1_epi64(63), _mm512_lzcnt_epi64(raw)), 3), one);
     const __m512i digits = _mm512_or_si512(raw, _mm512_set1_epi64(0x303030303030));
 
-    // Emit's layout (x is below 100 here), as offsets from the number's start.
+    // The exponent's text (x is below 100 here): "e", its sign, two digits.
     const __m512i zero = _mm512_setzero_si512();
     const __mmask8 negativeX = _mm512_cmplt_epi64_mask(x, zero);
-    const __mmask8 fixed =
-        _mm512_cmpge_epi64_mask(x, zero) & _mm512_cmplt_epi64_mask(x, _mm512_set1_epi64(6));
-    const __mmask8 small = _mm512_cmpge_epi64_mask(x, _mm512_set1_epi64(-4)) & negativeX;
     const __m512i sign = _mm512_srli_epi64(bits, 63);
-    const __m512i prefix = _mm512_maskz_sub_epi64(small, one, x);
-    const __m512i point =
-        _mm512_mask_blend_epi64(fixed, _mm512_mask_blend_epi64(small, one, kept), _mm512_add_epi64(x, one));
-    const __m512i advance =
-        _mm512_mask_blend_epi64(_mm512_cmpgt_epi64_mask(kept, point), point, _mm512_add_epi64(kept, one));
-    const __m512i suffix =
-        _mm512_maskz_mov_epi64(static_cast<__mmask8>(~(fixed | small)), _mm512_set1_epi64(4));
     const __m512i ax = _mm512_abs_epi64(x);
     const __m512i axTens = _mm512_srli_epi64(_mm512_mul_epu32(ax, tensOf), 10);
     const __m512i axOnes = _mm512_sub_epi64(ax, _mm512_mul_epu32(axTens, ten));
@@ -255,24 +245,36 @@ __attribute__((target("avx512f,avx512dq,avx512cd"), always_inline)) inline CVect
         _mm512_or_si512(_mm512_mask_blend_epi64(negativeX, _mm512_set1_epi64(0x303030302B65),
                                                 _mm512_set1_epi64(0x303030302D65)),
                         _mm512_or_si512(_mm512_slli_epi64(axTens, 16), _mm512_slli_epi64(axOnes, 24)));
-    const __m512i digitsAt = _mm512_add_epi64(sign, prefix);
-    const __m512i pointAt = _mm512_add_epi64(digitsAt, point);
-    const __m512i exponentAt = _mm512_add_epi64(digitsAt, advance);
-    const __m512i end = _mm512_add_epi64(exponentAt, suffix);
-    const __m512i rest = _mm512_srlv_epi64(digits, _mm512_slli_epi64(point, 3));
-    return {sign, x, digits, kept, exponent, digitsAt, pointAt, exponentAt, end, rest, fast};
+    return {sign, x, digits, kept, exponent, fast};
 }
 
+// Emit's layout of the eight numbers, as offsets from each number's start,
+// and the words it stores.
 __attribute__((target("avx512f,avx512dq,avx512cd"), always_inline)) inline void Store(const CVectors& v,
                                                                                       CLanes& lanes)
 {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi64(1);
+    const __mmask8 negativeX = _mm512_cmplt_epi64_mask(v.x, zero);
+    const __mmask8 fixed =
+        _mm512_cmpge_epi64_mask(v.x, zero) & _mm512_cmplt_epi64_mask(v.x, _mm512_set1_epi64(6));
+    const __mmask8 small = _mm512_cmpge_epi64_mask(v.x, _mm512_set1_epi64(-4)) & negativeX;
+    const __m512i prefix = _mm512_maskz_sub_epi64(small, one, v.x);
+    const __m512i point = _mm512_mask_blend_epi64(fixed, _mm512_mask_blend_epi64(small, one, v.kept),
+                                                  _mm512_add_epi64(v.x, one));
+    const __m512i advance =
+        _mm512_mask_blend_epi64(_mm512_cmpgt_epi64_mask(v.kept, point), point, _mm512_add_epi64(v.kept, one));
+    const __m512i suffix =
+        _mm512_maskz_mov_epi64(static_cast<__mmask8>(~(fixed | small)), _mm512_set1_epi64(4));
+    const __m512i digitsAt = _mm512_add_epi64(v.sign, prefix);
+    const __m512i exponentAt = _mm512_add_epi64(digitsAt, advance);
     _mm512_store_si512(lanes.word[0], v.sign);
-    _mm512_store_si512(lanes.word[1], v.digitsAt);
-    _mm512_store_si512(lanes.word[2], v.pointAt);
-    _mm512_store_si512(lanes.word[3], v.exponentAt);
-    _mm512_store_si512(lanes.word[4], v.end);
+    _mm512_store_si512(lanes.word[1], digitsAt);
+    _mm512_store_si512(lanes.word[2], _mm512_add_epi64(digitsAt, point));
+    _mm512_store_si512(lanes.word[3], exponentAt);
+    _mm512_store_si512(lanes.word[4], _mm512_add_epi64(exponentAt, suffix));
     _mm512_store_si512(lanes.word[5], v.digits);
-    _mm512_store_si512(lanes.word[6], v.rest);
+    _mm512_store_si512(lanes.word[6], _mm512_srlv_epi64(v.digits, _mm512_slli_epi64(point, 3)));
     _mm512_store_si512(lanes.word[7], v.exponent);
     lanes.fast = v.fast;
 }
