@@ -332,12 +332,11 @@ constexpr int kLayouts = (kHighestX - kLowestX + 1) * 6 * 2;
 
 struct CLayouts
 {
-    uint64_t low[kLayouts];
-    uint64_t high[kLayouts];
+    alignas(16) unsigned char control[kLayouts][16];
     // Index of the layout of a number: x, the digits kept (1 to 6) and the sign bit.
     static constexpr int Of(int x, int kept, int sign) { return ((x - kLowestX) * 6 + kept - 1) * 2 + sign; }
 
-    constexpr CLayouts() : low(), high()
+    constexpr CLayouts() : control()
     {
         for (int x = kLowestX; x <= kHighestX; ++x) {
             for (int kept = 1; kept <= 6; ++kept) {
@@ -373,14 +372,8 @@ struct CLayouts
                     text[n++] = 15;
                     for (; n < 16; ++n)
                         text[n] = 0x80;
-                    uint64_t lo = 0;
-                    uint64_t hi = 0;
-                    for (int i = 0; i < 8; ++i) {
-                        lo |= uint64_t{text[i]} << (8 * i);
-                        hi |= uint64_t{text[8 + i]} << (8 * i);
-                    }
-                    low[Of(x, kept, sign)] = lo;
-                    high[Of(x, kept, sign)] = hi;
+                    for (int i = 0; i < 16; ++i)
+                        control[Of(x, kept, sign)][i] = text[i];
                 }
             }
         }
@@ -404,20 +397,24 @@ PackEight(char* first, const CVectors& v, char separator)
         _mm512_mullo_epi64(_mm512_sub_epi64(v.x, _mm512_set1_epi64(kLowestX)), _mm512_set1_epi64(6)),
         _mm512_sub_epi64(v.kept, _mm512_set1_epi64(1)));
     const __m512i layout = _mm512_add_epi64(_mm512_slli_epi64(row, 1), v.sign);
-    const __m512i low = _mm512_i64gather_epi64(layout, kLayoutTable.low, 8);
-    const __m512i high = _mm512_i64gather_epi64(layout, kLayoutTable.high, 8);
+    alignas(64) int64_t layouts[8];
+    _mm512_store_si512(layouts, layout);
+    const auto control = [&](int k) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(kLayoutTable.control[layouts[k]]));
+    };
     // Lane j of the first half takes number j, of the second number 4 + j.
     const __m512i order = _mm512_set_epi64(7, 3, 6, 2, 5, 1, 4, 0);
     const __m512i digits = _mm512_permutexvar_epi64(order, v.digits);
     const __m512i rest = _mm512_permutexvar_epi64(order, more);
-    const __m512i controlLow = _mm512_permutexvar_epi64(order, low);
-    const __m512i controlHigh = _mm512_permutexvar_epi64(order, high);
     for (int half = 0; half < 2; ++half) {
         const __m512i sources =
             half == 0 ? _mm512_unpacklo_epi64(digits, rest) : _mm512_unpackhi_epi64(digits, rest);
-        const __m512i control = half == 0 ? _mm512_unpacklo_epi64(controlLow, controlHigh)
-                                          : _mm512_unpackhi_epi64(controlLow, controlHigh);
-        const __m512i text = _mm512_shuffle_epi8(sources, control);
+        const int k = 4 * half;
+        __m512i controls = _mm512_castsi128_si512(control(k));
+        controls = _mm512_inserti32x4(controls, control(k + 1), 1);
+        controls = _mm512_inserti32x4(controls, control(k + 2), 2);
+        controls = _mm512_inserti32x4(controls, control(k + 3), 3);
+        const __m512i text = _mm512_shuffle_epi8(sources, controls);
         // Every character is a nonzero byte.
         const __mmask64 used = _mm512_test_epi8_mask(text, text);
         _mm512_storeu_si512(first, _mm512_maskz_compress_epi8(used, text));
