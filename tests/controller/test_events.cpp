@@ -74,42 +74,56 @@ TEST(ControllerEvents, AWellSwitchReplaysTheStoredIntervalsAndAverages)
     EXPECT_EQ(log.FPfast.size(), withAverage.size());
 }
 
-// A program without a raw data view turns the segment events of the analysis
-// off: none is sent, progress still is, and the results are those of a run
-// that sends them.
-TEST(ControllerEvents, AnalysisWithoutRawDataEventsGivesTheSameResults)
+// A program without views turns events of the analysis off: without a raw
+// data view no segment is sent, and without any view the selected well is
+// not followed at every beat (no beat intervals, no running averages); progress
+// is still sent, and the results are those of a run that sends everything.
+TEST(ControllerEvents, AnalysisWithoutViewEventsGivesTheSameResults)
 {
+    struct Case
+    {
+        bool rawData;
+        bool beats;
+    };
     PlateFolder plate("quiet");
     std::vector<CResults> results;
-    for (const bool send : {true, false}) {
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
         ScriptedUI ui;
         CControlOptions options = HeadlessOptions();
-        options.AnalysisRawDataEvents = send;
+        options.AnalysisRawDataEvents = c.rawData;
+        options.AnalysisBeatEvents = c.beats;
         CCorvaneControl control(ui, options);
         ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
         EventLog log(&control);
         RunAnalysis(control);
         ASSERT_EQ(control.GetAnalysisError(), "");
         std::lock_guard lock(log.Mutex);
-        if (send)
-            EXPECT_GT(log.RawSegments, 0);
-        else
-            EXPECT_EQ(log.RawSegments, 0);
-        EXPECT_FALSE(log.Progress.empty()) << send;
+        const std::string which = std::string("raw data events ") + (c.rawData ? "on" : "off") +
+                                  ", beat events " + (c.beats ? "on" : "off");
+        EXPECT_EQ(log.RawSegments > 0, c.rawData) << which;
+        EXPECT_EQ(!log.Isi.empty(), c.beats) << which;
+        EXPECT_EQ(!log.AverageRecordings.empty(), c.beats) << which;
+        EXPECT_FALSE(log.Progress.empty()) << which;
         results.push_back(control.CopyResults());
     }
-    ASSERT_EQ(results[0].GetRecordingCount(TaskSeries), results[1].GetRecordingCount(TaskSeries));
-    int compared = 0;
-    for (int r = 0; r < results[0].GetRecordingCount(TaskSeries); ++r) {
-        for (int well : results[0].GetWellIDs(TaskSeries, r)) {
-            const CResultsWell* a = results[0].GetWellResults(TaskSeries, r, well);
-            const CResultsWell* b = results[1].GetWellResults(TaskSeries, r, well);
-            ASSERT_TRUE(a && b) << "recording " << r << ", well " << well;
-            EXPECT_EQ(a->Average, b->Average) << "recording " << r << ", well " << well;
-            EXPECT_EQ(a->FPfastDetectionTimes, b->FPfastDetectionTimes)
-                << "recording " << r << ", well " << well;
-            compared += a->AverageCount > 0 ? 1 : 0;
+    for (size_t k = 1; k < results.size(); ++k) {
+        ASSERT_EQ(results[0].GetRecordingCount(TaskSeries), results[k].GetRecordingCount(TaskSeries));
+        int compared = 0;
+        for (int r = 0; r < results[0].GetRecordingCount(TaskSeries); ++r) {
+            for (int well : results[0].GetWellIDs(TaskSeries, r)) {
+                const CResultsWell* a = results[0].GetWellResults(TaskSeries, r, well);
+                const CResultsWell* b = results[k].GetWellResults(TaskSeries, r, well);
+                ASSERT_TRUE(a && b) << "case " << k << ", recording " << r << ", well " << well;
+                EXPECT_EQ(a->Average, b->Average) << "case " << k << ", recording " << r << ", well " << well;
+                EXPECT_EQ(a->AverageCount, b->AverageCount) << "case " << k << ", recording " << r;
+                EXPECT_EQ(a->FPfastDetectionTimes, b->FPfastDetectionTimes)
+                    << "case " << k << ", recording " << r << ", well " << well;
+                for (enResponseType type : {ResponseNaAmplitude, ResponseNaSlope, ResponseQTInterval})
+                    EXPECT_EQ(a->GetResults(type, ValueResponse), b->GetResults(type, ValueResponse))
+                        << "case " << k << ", recording " << r << ", well " << well;
+                compared += a->AverageCount > 0 ? 1 : 0;
+            }
         }
+        EXPECT_GT(compared, 0);
     }
-    EXPECT_GT(compared, 0);
 }
