@@ -382,7 +382,8 @@ void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExt
             if (g_listCases && (measured.found != (expectFit == enExpect::QT) ||
                                 (measured.found && std::abs(measured.time - m.truth.fpdUs) > 2000)))
                 std::printf("    seed %d, %s: QT %.2f ms (+-%.2f), truth %.2f ms (T %.1f uV, width %.0f ms), "
-                            "amplitude %.1f uV, SNR %.1f, width %.0f ms, %zu beats, search end %.0f ms\n",
+                            "amplitude %.1f uV, SNR %.1f, width %.0f ms, %zu beats (%d averaged), search end "
+                            "%.0f ms\n",
                             seed,
                             expectFit == enExpect::None     ? "false"
                             : expectFit == enExpect::CutOff ? (measured.found ? "cut off" : "cut off, none")
@@ -390,7 +391,7 @@ void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExt
                                                             : "missed",
                             measured.time / 1000.0, r.sigma / 1000.0, m.truth.fpdUs / 1000.0,
                             m.truth.tWaveExtremumV * 1e6, m.truth.tHalfWidthUs / 1000.0, r.amplitude * 1e6,
-                            r.snr, r.width / 1000.0, m.detections.size(), r.searchEnd / 1000.0);
+                            r.snr, r.width / 1000.0, m.detections.size(), m.longBeats, r.searchEnd / 1000.0);
         }
     }
 }

@@ -134,6 +134,44 @@ TEST(FPLongAverager, EveryBeatUpToTheNextBeat)
     }
 }
 
+// More windows than 32-bit sums of 16-bit samples near full scale hold
+// (65535 of them): the average stays exact.
+TEST(FPLongAverager, ManyWindowsOfLargeSamples)
+{
+    constexpr int kBeats = 66000;
+    constexpr int kSpacing = 150; // samples between Na peaks, above the detector's dead time
+    constexpr uint16_t kHighZero = 60000;
+    Trace trace(static_cast<size_t>(kBeats + 1) * kSpacing, 0);
+    for (size_t i = 0; i < trace.v.size(); ++i)
+        trace.v[i] = static_cast<uint16_t>(65400 - 6 + static_cast<int>((i * 5) % 13));
+    std::vector<Window> windows;
+    for (int b = 1; b <= kBeats; ++b) {
+        trace.Add(b * kSpacing, {-100});
+        windows.push_back({b * kSpacing - kPre, kSpacing});
+    }
+    CMyotrace engine;
+    EngineRecorder recorder;
+    recorder.Attach(engine);
+    engine.SetChannels({kChannel});
+    engine.SetSignal(kChannel, kInterval, kHighZero, kFactor);
+    engine.SetFPfastDetector(kChannel, -15.0, 100, 700, 10000);
+    engine.SetFPAverager(kChannel, kPre * kInterval, 3000);
+    engine.SetFPLongAverager(kChannel, kPre * kInterval, 2000000);
+    FeedInBlocks(engine, kChannel, trace.v, {1000});
+    ASSERT_EQ(recorder.PeakTimes().size(), static_cast<size_t>(kBeats));
+
+    std::vector<double> average;
+    ASSERT_EQ(engine.GetFPLongAverage(kChannel, average), kBeats);
+    ASSERT_EQ(average.size(), static_cast<size_t>(kSpacing));
+    for (int i = 0; i < kSpacing; ++i) {
+        int64_t sum = 0;
+        for (const Window& w : windows)
+            sum += trace.At(w.first + i);
+        const double expected = (static_cast<double>(sum) / kBeats - kHighZero) * kFactor;
+        ASSERT_NEAR(average[static_cast<size_t>(i)], expected, 1e-9) << "sample " << i;
+    }
+}
+
 // The long average changes nothing of the engine's own average and results;
 // after a Reset it starts over; without it (or for an undeclared channel) the
 // engine reports none.
