@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -285,7 +286,26 @@ struct CExtra
     long detected = 0;
     long averagedBeats = 0;
     long longBeats = 0;
+    // The peak fit's misses and errors above 2 ms, and how many of them lie in
+    // well-doses where no unbiased estimate can hold 2 ms surely (bound > 2/3 ms).
+    int bad = 0;
+    int hard = 0;
+    int hardBad = 0;
 };
+
+// The Cramer-Rao bound (standard deviation of any unbiased estimate) of the
+// time of a raised-cosine T wave of the truth's height and width at half
+// height w, sampled every dt, in white noise of the given RMS averaged over
+// the given beats: var = 4 sigma^2 dt w / (pi^2 A^2). Microseconds.
+double TimeBound(const CSynthDoseTruth& t, double noiseV, int beats, int64_t dt)
+{
+    if (t.tWaveExtremumV == 0.0 || beats < 1)
+        return 0.0;
+    const double sigma = noiseV / std::sqrt(static_cast<double>(beats));
+    return 2.0 / std::numbers::pi * sigma *
+           std::sqrt(static_cast<double>(dt) * static_cast<double>(t.tHalfWidthUs)) /
+           std::abs(t.tWaveExtremumV);
+}
 
 // The analyzer record and the results of one well-dose as the Detect step sees them.
 CPropAnalyzer PeakFitAnalyzer(int64_t averageUs)
@@ -379,19 +399,28 @@ void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExt
             extra.detected += static_cast<long>(m.detections.size());
             extra.averagedBeats += m.averagedBeats;
             extra.longBeats += m.longBeats;
-            if (g_listCases && (measured.found != (expectFit == enExpect::QT) ||
-                                (measured.found && std::abs(measured.time - m.truth.fpdUs) > 2000)))
-                std::printf("    seed %d, %s: QT %.2f ms (+-%.2f), truth %.2f ms (T %.1f uV, width %.0f ms), "
-                            "amplitude %.1f uV, SNR %.1f, width %.0f ms, %zu beats (%d averaged), search end "
-                            "%.0f ms\n",
-                            seed,
-                            expectFit == enExpect::None     ? "false"
-                            : expectFit == enExpect::CutOff ? (measured.found ? "cut off" : "cut off, none")
-                            : measured.found                ? "error"
-                                                            : "missed",
-                            measured.time / 1000.0, r.sigma / 1000.0, m.truth.fpdUs / 1000.0,
-                            m.truth.tWaveExtremumV * 1e6, m.truth.tHalfWidthUs / 1000.0, r.amplitude * 1e6,
-                            r.snr, r.width / 1000.0, m.detections.size(), m.longBeats, r.searchEnd / 1000.0);
+            const double bound = TimeBound(m.truth, c.noiseUv * 1e-6, m.longBeats, m.tick);
+            const bool bad = measured.found != (expectFit == enExpect::QT) ||
+                             (measured.found && std::abs(measured.time - m.truth.fpdUs) > 2000);
+            if (expectFit == enExpect::QT) {
+                const bool hard = bound > 2000.0 / 3.0;
+                extra.bad += bad ? 1 : 0;
+                extra.hard += hard ? 1 : 0;
+                extra.hardBad += hard && bad ? 1 : 0;
+            }
+            if (g_listCases && bad)
+                std::printf(
+                    "    seed %d, %s: QT %.2f ms (+-%.2f, bound %.2f), truth %.2f ms (T %.1f uV, width %.0f "
+                    "ms), amplitude %.1f uV, SNR %.1f, width %.0f ms, %zu beats (%d averaged), search end "
+                    "%.0f ms\n",
+                    seed,
+                    expectFit == enExpect::None     ? "false"
+                    : expectFit == enExpect::CutOff ? (measured.found ? "cut off" : "cut off, none")
+                    : measured.found                ? "error"
+                                                    : "missed",
+                    measured.time / 1000.0, r.sigma / 1000.0, bound / 1000.0, m.truth.fpdUs / 1000.0,
+                    m.truth.tWaveExtremumV * 1e6, m.truth.tHalfWidthUs / 1000.0, r.amplitude * 1e6, r.snr,
+                    r.width / 1000.0, m.detections.size(), m.longBeats, r.searchEnd / 1000.0);
         }
     }
 }
@@ -546,6 +575,9 @@ int main(int argc, char** argv)
         extra.detected += conditionExtra.detected;
         extra.averagedBeats += conditionExtra.averagedBeats;
         extra.longBeats += conditionExtra.longBeats;
+        extra.bad += conditionExtra.bad;
+        extra.hard += conditionExtra.hard;
+        extra.hardBad += conditionExtra.hardBad;
         notAveraged += total - averaged;
         char row[200];
         std::snprintf(row, sizeof row, "%s | %lld ms | %lld kHz | %g", c.shape,
@@ -568,6 +600,12 @@ int main(int argc, char** argv)
         conditions.size() - missed.size(), conditions.size());
     for (const std::string& row : missed)
         std::printf("  misses the targets: %s\n", row.c_str());
+    std::printf(
+        "Peak fit: %d misses and errors above 2 ms of well-doses with a T wave; %d of them in the %d "
+        "well-doses whose Cramer-Rao bound exceeds 2/3 ms (from the truth's T wave, the noise and the "
+        "beats averaged; there an error above 2 ms lies within 3 standard deviations of any unbiased "
+        "estimate).\n",
+        extra.bad, extra.hardBad, extra.hard);
     std::printf("Peak fit on the stored average alone (a results file measured again): %s; the stored "
                 "averages hold %ld, the long averages %ld of %ld detected beats.\n",
                 allFitStored.Text().c_str(), extra.averagedBeats, extra.longBeats, extra.detected);
