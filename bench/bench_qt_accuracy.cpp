@@ -63,6 +63,7 @@ struct CMeasured
     int64_t searchEnd = 0; // the end of the averaging window, from the Na peak
     int averagedBeats = 0;
     std::vector<double> longAverage; // the engine's long average of every beat
+    std::vector<double> moreBeats;   // with the last beat cut short, over the samples it reaches
     int longBeats = 0;
 };
 
@@ -153,7 +154,7 @@ std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64
             m.tick = tick;
             m.averagedBeats = collector.counts[w];
             m.searchEnd = averageUs - kPrePeak;
-            m.longBeats = engine.GetFPLongAverage(specs[w].wellID, m.longAverage);
+            m.longBeats = engine.GetFPLongAverage(specs[w].wellID, m.longAverage, &m.moreBeats);
             out.push_back(std::move(m));
         }
     }
@@ -337,7 +338,8 @@ CFPmax MeasurePeakFit(const CMeasured& m, const CPropAnalyzer& analyzer, CResult
     static const CMyotrace calculator;
     CEventList events;
     AnalysisSteps::MeasureWell(calculator, analyzer, TaskSeries, 0, 1, false, well, events,
-                               longAverage && m.longBeats > 0 ? &m.longAverage : nullptr);
+                               longAverage && m.longBeats > 0 ? &m.longAverage : nullptr,
+                               longAverage && !m.moreBeats.empty() ? &m.moreBeats : nullptr);
     CFPmax r;
     r.found = well.ResultsExist(ResponseQTInterval, ValueResponse);
     if (r.found) {
@@ -393,13 +395,15 @@ void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExt
             fit.Add(expectFit, measured, m.truth);
             extra.fitStored.Add(expect, MeasurePeakFit(m, c.averageUs, false), m.truth);
             // The details of the same fit, for the listing.
-            const CFPmaxFitResult r =
-                fitter.Measure(m.longBeats > 0 ? m.longAverage : m.average, m.tick, kPrePeak, kSearchBegin,
-                               FitSearchEnd(m), CFPmaxFit::NextBeat(m.detections));
+            const CFPmaxFitResult r = fitter.Measure(
+                m.longBeats > 0 ? m.longAverage : m.average, m.tick, kPrePeak, kSearchBegin, FitSearchEnd(m),
+                CFPmaxFit::NextBeat(m.detections), m.moreBeats.empty() ? nullptr : &m.moreBeats);
             extra.detected += static_cast<long>(m.detections.size());
             extra.averagedBeats += m.averagedBeats;
             extra.longBeats += m.longBeats;
-            const double bound = TimeBound(m.truth, c.noiseUv * 1e-6, m.longBeats, m.tick);
+            // With the last beat where the fit may take it: the bound at its lowest.
+            const double bound =
+                TimeBound(m.truth, c.noiseUv * 1e-6, m.longBeats + (m.moreBeats.empty() ? 0 : 1), m.tick);
             const bool bad = measured.found != (expectFit == enExpect::QT) ||
                              (measured.found && std::abs(measured.time - m.truth.fpdUs) > 2000);
             if (expectFit == enExpect::QT) {
@@ -459,9 +463,9 @@ void BigPlate()
         old.Add(expect, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd), m.truth);
         const CFPmax measured = MeasurePeakFit(m, kAverage, true);
         fit.Add(Expect(m.truth, FitSearchEnd(m)), measured, m.truth);
-        const CFPmaxFitResult r =
-            fitter.Measure(m.longBeats > 0 ? m.longAverage : m.average, m.tick, kPrePeak, kSearchBegin,
-                           FitSearchEnd(m), CFPmaxFit::NextBeat(m.detections));
+        const CFPmaxFitResult r = fitter.Measure(
+            m.longBeats > 0 ? m.longAverage : m.average, m.tick, kPrePeak, kSearchBegin, FitSearchEnd(m),
+            CFPmaxFit::NextBeat(m.detections), m.moreBeats.empty() ? nullptr : &m.moreBeats);
         if (g_listCases && (!measured.found || std::abs(measured.time - m.truth.fpdUs) > 2000))
             std::printf("    big plate: QT %s %.2f ms, truth %.2f ms (T %.1f uV, half width %.0f ms), "
                         "amplitude %.1f uV, "

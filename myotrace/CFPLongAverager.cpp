@@ -167,18 +167,26 @@ size_t CFPLongAverager::Length() const
     return shortest;
 }
 
-int CFPLongAverager::ConvertTo(const CSampleRing& ring, std::vector<double>& volts) const
+int CFPLongAverager::ConvertTo(const CSampleRing& ring, std::vector<double>& volts,
+                               std::vector<double>* moreBeats) const
 {
     volts.clear();
+    if (moreBeats)
+        moreBeats->clear();
     size_t n = Length();
     size_t open = OpenLength(ring);
-    if (n == 0)
+    size_t shortOpen = 0; // an open window too short for the average, for moreBeats
+    if (n == 0) {
         n = open; // the only window
-    else if (open < n)
+    } else if (open < n) {
+        shortOpen = moreBeats ? open : 0;
         open = 0; // too short: the average would step where it ends
+    }
     if (n == 0)
         return 0;
     volts.resize(n);
+    if (shortOpen > 0)
+        moreBeats->resize(shortOpen);
     // The windows reaching each sample: all but those shorter than it.
     std::vector<size_t> lengths = m_lengths;
     std::sort(lengths.begin(), lengths.end());
@@ -186,17 +194,23 @@ int CFPLongAverager::ConvertTo(const CSampleRing& ring, std::vector<double>& vol
     const double zero = m_adZero;
     const uint16_t* data = ring.GetData();
     const int capacity = ring.GetCapacity();
-    int index = open > 0 ? ring.IndexAt(m_openStart) : 0;
+    const size_t openSamples = open > 0 ? n : shortOpen;
+    int index = openSamples > 0 ? ring.IndexAt(m_openStart) : 0;
     for (size_t i = 0; i < n; ++i) {
         while (shorter < lengths.size() && lengths[shorter] <= i)
             ++shorter;
         double sum = static_cast<double>(m_sums[i] + (m_carry.empty() ? 0 : m_carry[i]));
         auto beats = static_cast<double>(lengths.size() - shorter);
-        if (open > 0) {
-            sum += data[index];
-            ++beats;
+        if (i < openSamples) {
+            const double sample = data[index];
             if (++index == capacity)
                 index = 0;
+            if (open > 0) {
+                sum += sample;
+                ++beats;
+            } else {
+                (*moreBeats)[i] = ((sum + sample) / (beats + 1.0) - zero) * m_adFactor;
+            }
         }
         volts[i] = (sum / beats - zero) * m_adFactor;
     }

@@ -37,8 +37,11 @@ public:
 
     // The average in volts, sample i at i * interval - pre-peak time from the
     // Na peak (empty with no beat); ring: the channel's, for the open last
-    // window. Returns the number of beats averaged.
-    int ConvertTo(const CSampleRing& ring, std::vector<double>& volts) const;
+    // window. Returns the number of beats averaged. moreBeats (optional): when
+    // the open last window is too short for the average, the average with it
+    // over the samples it reaches (one beat more there; else empty).
+    int ConvertTo(const CSampleRing& ring, std::vector<double>& volts,
+                  std::vector<double>* moreBeats = nullptr) const;
 
 private:
     void Resize();

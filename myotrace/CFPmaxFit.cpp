@@ -347,7 +347,7 @@ int64_t CFPmaxFit::NextBeat(const std::vector<int64_t>& detectionTimes)
 }
 
 CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int64_t t0, int64_t begin,
-                                   int64_t end, int64_t nextBeat) const
+                                   int64_t end, int64_t nextBeat, const std::vector<double>* moreBeats) const
 {
     CFPmaxFitResult r;
     // An average read back from a file may hold anything: no NaN or infinity
@@ -513,7 +513,19 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
                 }
             }
     }
-    if (!FitTop(v, lo, hi, chosenWidth, margin, chosen.height, maxSigma, top, sigmaTop))
+    // The average of one beat more over the samples that beat reaches (the
+    // last, cut short by the recording's end) places the extremum more surely:
+    // the fit takes it when the fit's whole range lies within.
+    const std::vector<double>* fitted = &v;
+    int fitHi = hi;
+    if (moreBeats && moreBeats->size() <= v.size() && AllFinite(*moreBeats)) {
+        const int last = static_cast<int>(moreBeats->size()) - 1;
+        if (chosen.index + chosenWidth + std::max(margin, chosenWidth / 10) <= std::min(hi, last)) {
+            fitted = moreBeats;
+            fitHi = std::min(hi, last);
+        }
+    }
+    if (!FitTop(*fitted, lo, fitHi, chosenWidth, margin, chosen.height, maxSigma, top, sigmaTop))
         return r;
     r.sigma = sigmaTop * static_cast<double>(dt);
     if (sigmaTop > maxSigma)

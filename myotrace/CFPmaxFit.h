@@ -73,9 +73,12 @@ public:
 
     // T-wave extremum of v (volts; sample i at i * dt - t0) between begin and
     // end (both included), but before nextBeat - the guard when nextBeat > 0
-    // (time of the earliest next Na spike on the same axis).
+    // (time of the earliest next Na spike on the same axis). moreBeats
+    // (optional): an average of one beat more over its first samples (a last
+    // beat cut short); the extremum found on v is fitted on it when the fit's
+    // range lies within it.
     CFPmaxFitResult Measure(const std::vector<double>& v, int64_t dt, int64_t t0, int64_t begin, int64_t end,
-                            int64_t nextBeat) const;
+                            int64_t nextBeat, const std::vector<double>* moreBeats = nullptr) const;
 
     // The earliest next Na spike after a beat, from a recording's detection times
     // (ascending): the shortest interval that is at least half the median

@@ -134,6 +134,29 @@ TEST(FPLongAverager, EveryBeatUpToTheNextBeat)
     }
 }
 
+// A last window too short for the average is not in it (the average would
+// step where it ends), but is handed out as the average of one beat more over
+// the samples it reaches; with a long enough last window there is none.
+TEST(FPLongAverager, ShortLastWindowGivesTheAverageOfOneBeatMore)
+{
+    const Trace cut = LongTrace(900, {200, 450, 720}); // last window: samples 710-900, 191 long
+    LongEngine e(2000000);
+    FeedInBlocks(e.engine, kChannel, cut.v, {64});
+    std::vector<double> average, moreBeats{1.0};
+    ASSERT_EQ(e.engine.GetFPLongAverage(kChannel, average, &moreBeats), 2);
+    const std::vector<double> expected = MeanOf(cut, {{190, 250}, {440, 270}, {710, 191}}, 191);
+    ASSERT_EQ(average.size(), 250u);
+    ASSERT_EQ(moreBeats.size(), expected.size());
+    for (size_t i = 0; i < moreBeats.size(); ++i)
+        ASSERT_NEAR(moreBeats[i], expected[i], 1e-9) << "sample " << i;
+
+    const Trace whole = LongTrace(1000, {200, 450, 720}); // last window long enough: in the average
+    LongEngine w(2000000);
+    FeedInBlocks(w.engine, kChannel, whole.v, {64});
+    EXPECT_EQ(w.engine.GetFPLongAverage(kChannel, average, &moreBeats), 3);
+    EXPECT_TRUE(moreBeats.empty());
+}
+
 // More windows than 32-bit sums of 16-bit samples near full scale hold
 // (65535 of them): the average stays exact.
 TEST(FPLongAverager, ManyWindowsOfLargeSamples)
