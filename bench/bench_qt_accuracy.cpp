@@ -9,7 +9,8 @@
 // (AnalysisSteps::MeasureWell): FPfast and the slope-run search (FPmax) on the
 // stored average, the peak fit on the long average of every beat.
 // Prints per condition and method how many QTs were found, the mean and largest
-// error against the truth, the bias, and the Na amplitude error; then the cost of
+// error against the truth, the bias, and the Na amplitude error; the peak fit's
+// scatter against the Cramer-Rao bound in white noise alone; then the cost of
 // the measurements on the pvsynth --big plate (96 wells, 8 doses).
 //
 // Usage: bench_qt_accuracy [--quick] [--cases] [--only SHAPE] [--no-big]
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -514,6 +516,44 @@ void BigPlate()
                 engineWithout * 1e3, engineWith * 1e3, (tFit + engineWith - engineWithout) / tOld);
 }
 
+// The fit's scatter against the Cramer-Rao bound on a raised-cosine T wave
+// (16 uV, 94 ms wide at half height, at 734 ms) in white noise alone, 10 kHz:
+// how much any better fit could gain.
+void FitEfficiency()
+{
+    constexpr double kHeight = 16e-6, kWidth = 94000.0, kCentre = 734000.0;
+    constexpr int64_t kDt = 100;
+    constexpr int kTrials = 400;
+    const CFPmaxFit fitter;
+    std::mt19937_64 rng(1);
+    std::normal_distribution<double> normal;
+    std::printf("\nThe peak fit in white noise alone (T wave of 16 uV, 94 ms wide; %d trials each):\n",
+                kTrials);
+    for (double noiseUv : {2.0, 5.0, 10.0}) {
+        int found = 0;
+        double sumSq = 0.0;
+        std::vector<double> v(19500);
+        for (int k = 0; k < kTrials; ++k) {
+            for (size_t i = 0; i < v.size(); ++i) {
+                const double t = static_cast<double>(static_cast<int64_t>(i) * kDt - kPrePeak);
+                const double x = std::abs(t - kCentre) / kWidth;
+                const double wave = x >= 1.0 ? 0.0 : 0.5 * (1.0 + std::cos(std::numbers::pi * x));
+                v[i] = kHeight * wave + noiseUv * 1e-6 * normal(rng);
+            }
+            const CFPmaxFitResult r = fitter.Measure(v, kDt, kPrePeak, kSearchBegin, 1900000, 1990000);
+            if (r.extremum.found) {
+                ++found;
+                const double e = static_cast<double>(r.extremum.time) - kCentre;
+                sumSq += e * e;
+            }
+        }
+        const double bound = 2.0 / std::numbers::pi * noiseUv * 1e-6 * std::sqrt(kDt * kWidth) / kHeight;
+        const double sd = std::sqrt(sumSq / std::max(1, found));
+        std::printf("  %4.0f uV: found %d, scatter %.3f ms, bound %.3f ms, ratio %.2f\n", noiseUv, found,
+                    sd / 1000.0, bound / 1000.0, sd / bound);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -617,6 +657,7 @@ int main(int argc, char** argv)
         "Na amplitude (FPfast on the average): mean error %.2f %%, largest %.2f %% over %d well-doses.\n",
         100.0 * na.sumRel / std::max(1, na.count), 100.0 * na.maxRel, na.count);
     std::printf("Well-doses without an average (no beat detected): %d.\n", notAveraged);
+    FitEfficiency();
     if (big)
         BigPlate();
     return 0;
