@@ -9,7 +9,8 @@
 // (AnalysisSteps::MeasureWell): FPfast and the slope-run search (FPmax) on the
 // stored average, the peak fit on the long average of every beat.
 // Prints per condition and method how many QTs were found, the mean and largest
-// error against the truth, the bias, and the Na amplitude error; then the cost of
+// error against the truth, the bias, and the Na amplitude error; the peak fit's
+// scatter against the Cramer-Rao bound in white noise alone; then the cost of
 // the measurements on the pvsynth --big plate (96 wells, 8 doses).
 //
 // Usage: bench_qt_accuracy [--quick] [--cases] [--only SHAPE] [--no-big]
@@ -22,6 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,7 @@ struct CMeasured
     int64_t searchEnd = 0; // the end of the averaging window, from the Na peak
     int averagedBeats = 0;
     std::vector<double> longAverage; // the engine's long average of every beat
+    std::vector<double> moreBeats;   // with the last beat cut short, over the samples it reaches
     int longBeats = 0;
 };
 
@@ -152,7 +156,7 @@ std::vector<CMeasured> RunPlate(const CSynthSettings& settings, int wells, int64
             m.tick = tick;
             m.averagedBeats = collector.counts[w];
             m.searchEnd = averageUs - kPrePeak;
-            m.longBeats = engine.GetFPLongAverage(specs[w].wellID, m.longAverage);
+            m.longBeats = engine.GetFPLongAverage(specs[w].wellID, m.longAverage, &m.moreBeats);
             out.push_back(std::move(m));
         }
     }
@@ -285,7 +289,26 @@ struct CExtra
     long detected = 0;
     long averagedBeats = 0;
     long longBeats = 0;
+    // The peak fit's misses and errors above 2 ms, and how many of them lie in
+    // well-doses where no unbiased estimate can hold 2 ms surely (bound > 2/3 ms).
+    int bad = 0;
+    int hard = 0;
+    int hardBad = 0;
 };
+
+// The Cramer-Rao bound (standard deviation of any unbiased estimate) of the
+// time of a raised-cosine T wave of the truth's height and width at half
+// height w, sampled every dt, in white noise of the given RMS averaged over
+// the given beats: var = 4 sigma^2 dt w / (pi^2 A^2). Microseconds.
+double TimeBound(const CSynthDoseTruth& t, double noiseV, int beats, int64_t dt)
+{
+    if (t.tWaveExtremumV == 0.0 || beats < 1)
+        return 0.0;
+    const double sigma = noiseV / std::sqrt(static_cast<double>(beats));
+    return 2.0 / std::numbers::pi * sigma *
+           std::sqrt(static_cast<double>(dt) * static_cast<double>(t.tHalfWidthUs)) /
+           std::abs(t.tWaveExtremumV);
+}
 
 // The analyzer record and the results of one well-dose as the Detect step sees them.
 CPropAnalyzer PeakFitAnalyzer(int64_t averageUs)
@@ -317,7 +340,8 @@ CFPmax MeasurePeakFit(const CMeasured& m, const CPropAnalyzer& analyzer, CResult
     static const CMyotrace calculator;
     CEventList events;
     AnalysisSteps::MeasureWell(calculator, analyzer, TaskSeries, 0, 1, false, well, events,
-                               longAverage && m.longBeats > 0 ? &m.longAverage : nullptr);
+                               longAverage && m.longBeats > 0 ? &m.longAverage : nullptr,
+                               longAverage && !m.moreBeats.empty() ? &m.moreBeats : nullptr);
     CFPmax r;
     r.found = well.ResultsExist(ResponseQTInterval, ValueResponse);
     if (r.found) {
@@ -373,24 +397,36 @@ void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExt
             fit.Add(expectFit, measured, m.truth);
             extra.fitStored.Add(expect, MeasurePeakFit(m, c.averageUs, false), m.truth);
             // The details of the same fit, for the listing.
-            const CFPmaxFitResult r =
-                fitter.Measure(m.longBeats > 0 ? m.longAverage : m.average, m.tick, kPrePeak, kSearchBegin,
-                               FitSearchEnd(m), CFPmaxFit::NextBeat(m.detections));
+            const CFPmaxFitResult r = fitter.Measure(
+                m.longBeats > 0 ? m.longAverage : m.average, m.tick, kPrePeak, kSearchBegin, FitSearchEnd(m),
+                CFPmaxFit::NextBeat(m.detections), m.moreBeats.empty() ? nullptr : &m.moreBeats);
             extra.detected += static_cast<long>(m.detections.size());
             extra.averagedBeats += m.averagedBeats;
             extra.longBeats += m.longBeats;
-            if (g_listCases && (measured.found != (expectFit == enExpect::QT) ||
-                                (measured.found && std::abs(measured.time - m.truth.fpdUs) > 2000)))
-                std::printf("    seed %d, %s: QT %.2f ms (+-%.2f), truth %.2f ms (T %.1f uV, width %.0f ms), "
-                            "amplitude %.1f uV, SNR %.1f, width %.0f ms, %zu beats, search end %.0f ms\n",
-                            seed,
-                            expectFit == enExpect::None     ? "false"
-                            : expectFit == enExpect::CutOff ? (measured.found ? "cut off" : "cut off, none")
-                            : measured.found                ? "error"
-                                                            : "missed",
-                            measured.time / 1000.0, r.sigma / 1000.0, m.truth.fpdUs / 1000.0,
-                            m.truth.tWaveExtremumV * 1e6, m.truth.tHalfWidthUs / 1000.0, r.amplitude * 1e6,
-                            r.snr, r.width / 1000.0, m.detections.size(), r.searchEnd / 1000.0);
+            // With the last beat where the fit may take it: the bound at its lowest.
+            const double bound =
+                TimeBound(m.truth, c.noiseUv * 1e-6, m.longBeats + (m.moreBeats.empty() ? 0 : 1), m.tick);
+            const bool bad = measured.found != (expectFit == enExpect::QT) ||
+                             (measured.found && std::abs(measured.time - m.truth.fpdUs) > 2000);
+            if (expectFit == enExpect::QT) {
+                const bool hard = bound > 2000.0 / 3.0;
+                extra.bad += bad ? 1 : 0;
+                extra.hard += hard ? 1 : 0;
+                extra.hardBad += hard && bad ? 1 : 0;
+            }
+            if (g_listCases && bad)
+                std::printf(
+                    "    seed %d, %s: QT %.2f ms (+-%.2f, bound %.2f), truth %.2f ms (T %.1f uV, width %.0f "
+                    "ms), amplitude %.1f uV, SNR %.1f, width %.0f ms, %zu beats (%d averaged), search end "
+                    "%.0f ms\n",
+                    seed,
+                    expectFit == enExpect::None     ? "false"
+                    : expectFit == enExpect::CutOff ? (measured.found ? "cut off" : "cut off, none")
+                    : measured.found                ? "error"
+                                                    : "missed",
+                    measured.time / 1000.0, r.sigma / 1000.0, bound / 1000.0, m.truth.fpdUs / 1000.0,
+                    m.truth.tWaveExtremumV * 1e6, m.truth.tHalfWidthUs / 1000.0, r.amplitude * 1e6, r.snr,
+                    r.width / 1000.0, m.detections.size(), m.longBeats, r.searchEnd / 1000.0);
         }
     }
 }
@@ -429,9 +465,9 @@ void BigPlate()
         old.Add(expect, calc.FPmax(m.average, m.tick, kPrePeak, kSearchBegin, m.searchEnd), m.truth);
         const CFPmax measured = MeasurePeakFit(m, kAverage, true);
         fit.Add(Expect(m.truth, FitSearchEnd(m)), measured, m.truth);
-        const CFPmaxFitResult r =
-            fitter.Measure(m.longBeats > 0 ? m.longAverage : m.average, m.tick, kPrePeak, kSearchBegin,
-                           FitSearchEnd(m), CFPmaxFit::NextBeat(m.detections));
+        const CFPmaxFitResult r = fitter.Measure(
+            m.longBeats > 0 ? m.longAverage : m.average, m.tick, kPrePeak, kSearchBegin, FitSearchEnd(m),
+            CFPmaxFit::NextBeat(m.detections), m.moreBeats.empty() ? nullptr : &m.moreBeats);
         if (g_listCases && (!measured.found || std::abs(measured.time - m.truth.fpdUs) > 2000))
             std::printf("    big plate: QT %s %.2f ms, truth %.2f ms (T %.1f uV, half width %.0f ms), "
                         "amplitude %.1f uV, "
@@ -478,6 +514,44 @@ void BigPlate()
     std::printf("Engine pass (detection and averaging) on the big plate: %.1f ms without, %.1f ms with the "
                 "long average; peak fit and long average together cost %.2f x the Detect step with FPmax.\n",
                 engineWithout * 1e3, engineWith * 1e3, (tFit + engineWith - engineWithout) / tOld);
+}
+
+// The fit's scatter against the Cramer-Rao bound on a raised-cosine T wave
+// (16 uV, 94 ms wide at half height, at 734 ms) in white noise alone, 10 kHz:
+// how much any better fit could gain.
+void FitEfficiency()
+{
+    constexpr double kHeight = 16e-6, kWidth = 94000.0, kCentre = 734000.0;
+    constexpr int64_t kDt = 100;
+    constexpr int kTrials = 400;
+    const CFPmaxFit fitter;
+    std::mt19937_64 rng(1);
+    std::normal_distribution<double> normal;
+    std::printf("\nThe peak fit in white noise alone (T wave of 16 uV, 94 ms wide; %d trials each):\n",
+                kTrials);
+    for (double noiseUv : {2.0, 5.0, 10.0}) {
+        int found = 0;
+        double sumSq = 0.0;
+        std::vector<double> v(19500);
+        for (int k = 0; k < kTrials; ++k) {
+            for (size_t i = 0; i < v.size(); ++i) {
+                const double t = static_cast<double>(static_cast<int64_t>(i) * kDt - kPrePeak);
+                const double x = std::abs(t - kCentre) / kWidth;
+                const double wave = x >= 1.0 ? 0.0 : 0.5 * (1.0 + std::cos(std::numbers::pi * x));
+                v[i] = kHeight * wave + noiseUv * 1e-6 * normal(rng);
+            }
+            const CFPmaxFitResult r = fitter.Measure(v, kDt, kPrePeak, kSearchBegin, 1900000, 1990000);
+            if (r.extremum.found) {
+                ++found;
+                const double e = static_cast<double>(r.extremum.time) - kCentre;
+                sumSq += e * e;
+            }
+        }
+        const double bound = 2.0 / std::numbers::pi * noiseUv * 1e-6 * std::sqrt(kDt * kWidth) / kHeight;
+        const double sd = std::sqrt(sumSq / std::max(1, found));
+        std::printf("  %4.0f uV: found %d, scatter %.3f ms, bound %.3f ms, ratio %.2f\n", noiseUv, found,
+                    sd / 1000.0, bound / 1000.0, sd / bound);
+    }
 }
 
 } // namespace
@@ -545,6 +619,9 @@ int main(int argc, char** argv)
         extra.detected += conditionExtra.detected;
         extra.averagedBeats += conditionExtra.averagedBeats;
         extra.longBeats += conditionExtra.longBeats;
+        extra.bad += conditionExtra.bad;
+        extra.hard += conditionExtra.hard;
+        extra.hardBad += conditionExtra.hardBad;
         notAveraged += total - averaged;
         char row[200];
         std::snprintf(row, sizeof row, "%s | %lld ms | %lld kHz | %g", c.shape,
@@ -567,6 +644,12 @@ int main(int argc, char** argv)
         conditions.size() - missed.size(), conditions.size());
     for (const std::string& row : missed)
         std::printf("  misses the targets: %s\n", row.c_str());
+    std::printf(
+        "Peak fit: %d misses and errors above 2 ms of well-doses with a T wave; %d of them in the %d "
+        "well-doses whose Cramer-Rao bound exceeds 2/3 ms (from the truth's T wave, the noise and the "
+        "beats averaged; there an error above 2 ms lies within 3 standard deviations of any unbiased "
+        "estimate).\n",
+        extra.bad, extra.hardBad, extra.hard);
     std::printf("Peak fit on the stored average alone (a results file measured again): %s; the stored "
                 "averages hold %ld, the long averages %ld of %ld detected beats.\n",
                 allFitStored.Text().c_str(), extra.averagedBeats, extra.longBeats, extra.detected);
@@ -574,6 +657,7 @@ int main(int argc, char** argv)
         "Na amplitude (FPfast on the average): mean error %.2f %%, largest %.2f %% over %d well-doses.\n",
         100.0 * na.sumRel / std::max(1, na.count), 100.0 * na.maxRel, na.count);
     std::printf("Well-doses without an average (no beat detected): %d.\n", notAveraged);
+    FitEfficiency();
     if (big)
         BigPlate();
     return 0;

@@ -1,6 +1,7 @@
 #include "CFPLongAverager.h"
 
 #include <algorithm>
+#include <immintrin.h>
 
 #include "CNotifyEvent.h"
 #include "CSampleRing.h"
@@ -35,6 +36,8 @@ void CFPLongAverager::Reset()
     for (size_t length : m_lengths)
         filled = std::max(filled, length);
     std::fill_n(m_sums.begin(), filled, 0);
+    m_carry.clear();
+    m_windowsInSums = 0;
     m_lengths.clear();
     m_open = false;
     m_openStart = 0;
@@ -70,6 +73,38 @@ void CFPLongAverager::OnRawData(const CEvtNewRawData& event)
     }
 }
 
+namespace {
+
+// sums[i] += from[i]: integer sums, so every path gives the same bits.
+void AddScalar(uint32_t* sums, const uint16_t* from, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        sums[i] += from[i];
+}
+
+__attribute__((target("avx2"))) void AddAvx2(uint32_t* sums, const uint16_t* from, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m256i wide = _mm256_cvtepu16_epi32(raw);
+        auto* at = reinterpret_cast<__m256i*>(sums + i);
+        _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), wide));
+    }
+    AddScalar(sums + i, from + i, n - i);
+}
+
+void AddSamples(uint32_t* sums, const uint16_t* from, size_t n)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        AddAvx2(sums, from, n);
+    else
+        AddScalar(sums, from, n);
+}
+
+} // namespace
+
 void CFPLongAverager::AddWindow(const CSampleRing& ring, int64_t start, int64_t end)
 {
     // A window whose start the ring no longer holds (a block of its whole
@@ -85,16 +120,28 @@ void CFPLongAverager::AddWindow(const CSampleRing& ring, int64_t start, int64_t 
     const uint16_t* data = ring.GetData();
     const auto capacity = static_cast<size_t>(ring.GetCapacity());
     auto index = static_cast<size_t>(ring.IndexAt(start));
-    int64_t* sums = m_sums.data();
+    // 32-bit sums hold 65535 windows of 16-bit samples: then they move on into
+    // 64-bit ones (half the memory traffic of adding to those directly).
+    if (m_windowsInSums == kWindowsPer32Bit)
+        FlushSums();
+    ++m_windowsInSums;
+    uint32_t* sums = m_sums.data();
     for (size_t done = 0; done < n;) {
         const size_t run = std::min(n - done, capacity - index);
-        const uint16_t* from = data + index;
-        for (size_t i = 0; i < run; ++i)
-            sums[done + i] += from[i];
+        AddSamples(sums + done, data + index, run);
         done += run;
         index = 0;
     }
     m_lengths.push_back(n);
+}
+
+void CFPLongAverager::FlushSums()
+{
+    m_carry.resize(m_sums.size(), 0);
+    for (size_t i = 0; i < m_sums.size(); ++i)
+        m_carry[i] += m_sums[i];
+    std::fill(m_sums.begin(), m_sums.end(), 0);
+    m_windowsInSums = 0;
 }
 
 size_t CFPLongAverager::OpenLength(const CSampleRing& ring) const
@@ -120,18 +167,26 @@ size_t CFPLongAverager::Length() const
     return shortest;
 }
 
-int CFPLongAverager::ConvertTo(const CSampleRing& ring, std::vector<double>& volts) const
+int CFPLongAverager::ConvertTo(const CSampleRing& ring, std::vector<double>& volts,
+                               std::vector<double>* moreBeats) const
 {
     volts.clear();
+    if (moreBeats)
+        moreBeats->clear();
     size_t n = Length();
     size_t open = OpenLength(ring);
-    if (n == 0)
+    size_t shortOpen = 0; // an open window too short for the average, for moreBeats
+    if (n == 0) {
         n = open; // the only window
-    else if (open < n)
+    } else if (open < n) {
+        shortOpen = moreBeats ? open : 0;
         open = 0; // too short: the average would step where it ends
+    }
     if (n == 0)
         return 0;
     volts.resize(n);
+    if (shortOpen > 0)
+        moreBeats->resize(shortOpen);
     // The windows reaching each sample: all but those shorter than it.
     std::vector<size_t> lengths = m_lengths;
     std::sort(lengths.begin(), lengths.end());
@@ -139,17 +194,23 @@ int CFPLongAverager::ConvertTo(const CSampleRing& ring, std::vector<double>& vol
     const double zero = m_adZero;
     const uint16_t* data = ring.GetData();
     const int capacity = ring.GetCapacity();
-    int index = open > 0 ? ring.IndexAt(m_openStart) : 0;
+    const size_t openSamples = open > 0 ? n : shortOpen;
+    int index = openSamples > 0 ? ring.IndexAt(m_openStart) : 0;
     for (size_t i = 0; i < n; ++i) {
         while (shorter < lengths.size() && lengths[shorter] <= i)
             ++shorter;
-        double sum = static_cast<double>(m_sums[i]);
+        double sum = static_cast<double>(m_sums[i] + (m_carry.empty() ? 0 : m_carry[i]));
         auto beats = static_cast<double>(lengths.size() - shorter);
-        if (open > 0) {
-            sum += data[index];
-            ++beats;
+        if (i < openSamples) {
+            const double sample = data[index];
             if (++index == capacity)
                 index = 0;
+            if (open > 0) {
+                sum += sample;
+                ++beats;
+            } else {
+                (*moreBeats)[i] = ((sum + sample) / (beats + 1.0) - zero) * m_adFactor;
+            }
         }
         volts[i] = (sum / beats - zero) * m_adFactor;
     }

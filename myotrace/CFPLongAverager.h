@@ -37,8 +37,11 @@ public:
 
     // The average in volts, sample i at i * interval - pre-peak time from the
     // Na peak (empty with no beat); ring: the channel's, for the open last
-    // window. Returns the number of beats averaged.
-    int ConvertTo(const CSampleRing& ring, std::vector<double>& volts) const;
+    // window. Returns the number of beats averaged. moreBeats (optional): when
+    // the open last window is too short for the average, the average with it
+    // over the samples it reaches (one beat more there; else empty).
+    int ConvertTo(const CSampleRing& ring, std::vector<double>& volts,
+                  std::vector<double>* moreBeats = nullptr) const;
 
 private:
     void Resize();
@@ -60,6 +63,12 @@ private:
     double m_adFactor = 0.0;
     // Na peaks detected in the block not yet read: the detector sees a block first.
     std::vector<int64_t> m_peaks;
-    std::vector<int64_t> m_sums;   // per-sample sums of raw AD values
+    // Moves the 32-bit sums on into the 64-bit ones before they could overflow.
+    void FlushSums();
+
+    static constexpr int kWindowsPer32Bit = 65535; // of 16-bit samples
+    std::vector<uint32_t> m_sums;                  // per-sample sums of raw AD values of the last windows
+    std::vector<int64_t> m_carry;                  // and of those before (empty until needed)
+    int m_windowsInSums = 0;
     std::vector<size_t> m_lengths; // the completed windows' lengths, samples
 };

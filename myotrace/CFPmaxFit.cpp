@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -17,6 +18,20 @@ int64_t FloorDiv(int64_t a, int64_t b)
 int64_t CeilDiv(int64_t a, int64_t b)
 {
     return -FloorDiv(-a, b);
+}
+
+// True when no value is infinite or NaN (exponent bits all set); without a
+// branch per value.
+bool AllFinite(const std::vector<double>& v)
+{
+    constexpr uint64_t kExponent = 0x7FF0000000000000ull;
+    uint64_t bad = 0;
+    for (double x : v) {
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        bad |= static_cast<uint64_t>((bits & kExponent) == kExponent);
+    }
+    return bad == 0;
 }
 
 // Boxcar of m samples (m odd), ends held at the first and last value.
@@ -238,12 +253,16 @@ bool FitBump(const CPoints& p, CBump& m, double& sigmaT)
 // The extremum refined by the bump fit (sample index, fractional): top holds
 // the start (the smoothed peak) and is left alone when the fit does not hold.
 // sigma: the standard error of the fitted extremum, samples (maxSigma: the
-// most that is reported).
-bool FitTop(const std::vector<double>& v, int lo, int hi, int width, double height, double maxSigma,
-            double& top, double& sigma)
+// most that is reported). margin: the baseline taken in on either side of the
+// wave, samples.
+bool FitTop(const std::vector<double>& v, int lo, int hi, int width, int margin, double height,
+            double maxSigma, double& top, double& sigma)
 {
     const double w0 = width;
-    const int reach = (11 * width) / 10; // the wave and a tenth of its width either side
+    const int wave = (11 * width) / 10; // the wave and a tenth of its width either side
+    // A longer stretch of baseline holds its level and slope, and so the time
+    // of the extremum, far better than the wave's own flanks do.
+    const int reach = width + std::max(margin, width / 10);
     const int q = std::max(1, width / 20);
     CBump m;
     double tau = top; // samples
@@ -254,7 +273,7 @@ bool FitTop(const std::vector<double>& v, int lo, int hi, int width, double heig
     for (int pass = 0; pass < 4; ++pass) {
         const int mid = static_cast<int>(std::lround(tau));
         const int r = std::min({reach, mid - lo, hi - mid});
-        cut = hi - mid < reach;
+        cut = hi - mid < wave;
         if (r < 4 * q || r < width / 4)
             break;
         const CPoints pts = BlockMeans(v, mid - r, mid + r, mid, q, w0, height);
@@ -291,7 +310,7 @@ bool FitTop(const std::vector<double>& v, int lo, int hi, int width, double heig
         };
         CBump shortFit = from, longFit = from;
         double tShort = 0.0, sShort = 0.0, tLong = 0.0, sLong = 0.0;
-        ok = fitFrom(std::max(lo, mid - reach), shortFit, tShort, sShort);
+        ok = fitFrom(std::max(lo, mid - wave), shortFit, tShort, sShort);
         if (ok) {
             tau = tShort;
             sigma = sShort;
@@ -328,13 +347,13 @@ int64_t CFPmaxFit::NextBeat(const std::vector<int64_t>& detectionTimes)
 }
 
 CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int64_t t0, int64_t begin,
-                                   int64_t end, int64_t nextBeat) const
+                                   int64_t end, int64_t nextBeat, const std::vector<double>* moreBeats) const
 {
     CFPmaxFitResult r;
     // An average read back from a file may hold anything: no NaN or infinity
     // reaches the sorting and fitting below.
     if (dt <= 0 || v.size() < 3 || v.size() > static_cast<size_t>(std::numeric_limits<int>::max() / 4) ||
-        !std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); }))
+        !AllFinite(v))
         return r;
     // Times come from settings files too: bounded so that no sum or product below
     // can overflow (10^15 us is 30 years; a sample interval of 1000 s is no FP).
@@ -362,10 +381,13 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
         return r;
 
     // Noise of the unsmoothed signal from its second differences (robust: the
-    // median absolute value; a smooth T wave adds next to nothing to them).
+    // median absolute value; a smooth T wave adds next to nothing to them), of
+    // disjoint triples of samples (independent), at most some 1500 of them:
+    // plenty for the noise level, and little to sort.
+    const int stride = 3 * ((hi - lo) / 4500 + 1);
     std::vector<double> d2;
-    d2.reserve(static_cast<size_t>(hi - lo));
-    for (int i = lo + 1; i < hi; ++i)
+    d2.reserve(static_cast<size_t>((hi - lo) / stride + 1));
+    for (int i = lo + 1; i < hi; i += stride)
         d2.push_back(std::abs(v[static_cast<size_t>(i - 1)] - 2.0 * v[static_cast<size_t>(i)] +
                               v[static_cast<size_t>(i + 1)]));
     const double sigma = 1.4826 * Median(d2) / std::sqrt(6.0);
@@ -378,7 +400,14 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
     r.noise = sigma * std::sqrt(kernelSq);
 
     const std::vector<double> s = Boxcar(Boxcar(v, m), m);
-    const double baseline = Median(std::vector<double>(s.begin() + lo, s.begin() + hi + 1));
+    // The smoothed signal changes little within a quarter of the smoothing
+    // width: its median is taken from every such step.
+    std::vector<double> levels;
+    const int step = std::max(1, m / 4);
+    levels.reserve(static_cast<size_t>((hi - lo) / step + 1));
+    for (int i = lo; i <= hi; i += step)
+        levels.push_back(s[static_cast<size_t>(i)]);
+    const double baseline = Median(std::move(levels));
 
     // Interior local extrema: one smoothing width away from the window's ends, so
     // a trend running into an end is not taken for a peak.
@@ -462,7 +491,41 @@ CFPmaxFitResult CFPmaxFit::Measure(const std::vector<double>& v, int64_t dt, int
     const double maxSigma = static_cast<double>(m_settings.maxSigma) / static_cast<double>(dt);
     r.amplitude = chosen.height;
     r.width = static_cast<double>(static_cast<int64_t>(chosenWidth) * dt);
-    if (!FitTop(v, lo, hi, chosenWidth, chosen.height, maxSigma, top, sigmaTop))
+    // The baseline taken into the fit ends where something else begins: where
+    // the smoothed signal leaves the baseline clearly more than the noise, by a
+    // fifth of the wave's height on its side (a hump of wander) or a tenth on
+    // the other (the leading lobe of a biphasic T wave, which would pull the
+    // baseline's slope and with it the extremum).
+    int margin = static_cast<int>(std::min<int64_t>(m_settings.fitMargin / dt, n));
+    {
+        const double sign = chosen.height > 0.0 ? 1.0 : -1.0;
+        const double above = std::max(0.2 * std::abs(chosen.height), 3.0 * r.noise);
+        const double below = std::max(0.1 * std::abs(chosen.height), 3.0 * r.noise);
+        for (int side : {-1, 1})
+            for (int k = chosenWidth + m; k < chosenWidth + margin; ++k) {
+                const int i = chosen.index + side * k;
+                if (i < lo || i > hi)
+                    break;
+                const double d = sign * (s[static_cast<size_t>(i)] - baseline);
+                if (d > above || -d > below) {
+                    margin = std::max(0, k - chosenWidth - m);
+                    break;
+                }
+            }
+    }
+    // The average of one beat more over the samples that beat reaches (the
+    // last, cut short by the recording's end) places the extremum more surely:
+    // the fit takes it when the fit's whole range lies within.
+    const std::vector<double>* fitted = &v;
+    int fitHi = hi;
+    if (moreBeats && moreBeats->size() <= v.size() && AllFinite(*moreBeats)) {
+        const int last = static_cast<int>(moreBeats->size()) - 1;
+        if (chosen.index + chosenWidth + std::max(margin, chosenWidth / 10) <= std::min(hi, last)) {
+            fitted = moreBeats;
+            fitHi = std::min(hi, last);
+        }
+    }
+    if (!FitTop(*fitted, lo, fitHi, chosenWidth, margin, chosen.height, maxSigma, top, sigmaTop))
         return r;
     r.sigma = sigmaTop * static_cast<double>(dt);
     if (sigmaTop > maxSigma)

@@ -40,14 +40,13 @@ public:
 // The extremum's time is then fitted: a symmetric bump (a raised cosine of free
 // height, width and time) on a straight baseline of free level and slope, by
 // least squares on block means of the unsmoothed average (about 20 per width).
-// The fit range holds the wave and a tenth of its width on either side and is
-// kept symmetric about the fitted extremum (refitted until it stays put), so a
-// wave of another symmetric shape is not pulled aside and baseline drift under
-// the wave does not tilt it; only a wave cut off by the window's end is fitted
-// over an asymmetric range. The fit's standard error of the time (from the
-// residuals) must not exceed maxSigma: an extremum that cannot be placed
-// surely is reported as none. Of two accepted candidates the higher is the T
-// wave (and is fitted).
+// The fit range holds the wave and fitMargin of baseline on either side (as
+// far as the window allows; the baseline's level and slope are then well
+// determined, and with them the extremum's time) and is kept symmetric about the fitted extremum (refitted
+// until it stays put), so a wave of another symmetric shape is not pulled aside and baseline drift under the
+// wave does not tilt it; only a wave cut off by the window's end is fitted over an asymmetric range. The
+// fit's standard error of the time (from the residuals) must not exceed maxSigma: an extremum that cannot be
+// placed surely is reported as none. Of two accepted candidates the higher is the T wave (and is fitted).
 //
 // Stateless after construction; one object may be used from several threads.
 class MYOTRACE_API CFPmaxFit
@@ -64,6 +63,7 @@ public:
         int64_t maxWidth = 450000;     // broader humps are baseline wander
         int64_t nextBeatGuard = 40000; // kept clear before the next Na spike
         int64_t maxSigma = 2000;       // extrema placed less surely (standard error) are not reported
+        int64_t fitMargin = 100000;    // baseline fitted on either side of the wave
     };
 
     CFPmaxFit() = default;
@@ -73,9 +73,12 @@ public:
 
     // T-wave extremum of v (volts; sample i at i * dt - t0) between begin and
     // end (both included), but before nextBeat - the guard when nextBeat > 0
-    // (time of the earliest next Na spike on the same axis).
+    // (time of the earliest next Na spike on the same axis). moreBeats
+    // (optional): an average of one beat more over its first samples (a last
+    // beat cut short); the extremum found on v is fitted on it when the fit's
+    // range lies within it.
     CFPmaxFitResult Measure(const std::vector<double>& v, int64_t dt, int64_t t0, int64_t begin, int64_t end,
-                            int64_t nextBeat) const;
+                            int64_t nextBeat, const std::vector<double>* moreBeats = nullptr) const;
 
     // The earliest next Na spike after a beat, from a recording's detection times
     // (ascending): the shortest interval that is at least half the median

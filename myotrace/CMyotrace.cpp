@@ -82,13 +82,16 @@ int CMyotrace::GetFPAverage(int channel, std::vector<double>& average) const
     return box->GetAverager().GetCount();
 }
 
-int CMyotrace::GetFPLongAverage(int channel, std::vector<double>& average) const
+int CMyotrace::GetFPLongAverage(int channel, std::vector<double>& average,
+                                std::vector<double>* moreBeats) const
 {
     average.clear();
+    if (moreBeats)
+        moreBeats->clear();
     const CToolBoxCont* box = Find(channel);
     if (!box || !box->GetLongAverager())
         return 0;
-    return box->GetLongAverager()->ConvertTo(box->GetRing(), average);
+    return box->GetLongAverager()->ConvertTo(box->GetRing(), average, moreBeats);
 }
 
 void CMyotrace::OnNotifyResult(const CNotifyResult& result)

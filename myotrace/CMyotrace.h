@@ -66,8 +66,11 @@ public:
     // The channel's long average since the last Reset, in volts, on the time
     // axis of GetFPAverage and as long as its longest window: the last beat's
     // window runs to the newest sample. Returns the number of beats; with
-    // none (or no long averager) 0 and average is empty.
-    int GetFPLongAverage(int channel, std::vector<double>& average) const;
+    // none (or no long averager) 0 and average is empty. moreBeats (optional):
+    // when the last beat's window is too short for the average, the average
+    // with it over the samples it reaches, one beat more there (else empty).
+    int GetFPLongAverage(int channel, std::vector<double>& average,
+                         std::vector<double>* moreBeats = nullptr) const;
     // Passes a result to the data handler, if one is set.
     void OnNotifyResult(const CNotifyResult& result);
 

@@ -248,7 +248,7 @@ void CAnalysisChain::TakeAverages(int recording)
 {
     // The final average of every well, converted to volts once per recording
     // instead of at every beat; the same values as the last beat's.
-    std::vector<double> longAverage;
+    std::vector<double> longAverage, moreBeats;
     std::lock_guard lock(m_Shared.Mutex);
     for (int wellID : m_Shared.Results.GetWellIDs(kTask, recording)) {
         CResultsWell* well = m_Shared.Results.GetWellResults(kTask, recording, wellID);
@@ -257,8 +257,11 @@ void CAnalysisChain::TakeAverages(int recording)
         const int count = m_Engine.GetFPAverage(wellID, well->Average);
         if (count > 0)
             well->AverageCount = static_cast<unsigned int>(count);
-        if (m_Engine.GetFPLongAverage(wellID, longAverage) > 0)
-            m_LongAverages[{recording, wellID}].assign(longAverage.begin(), longAverage.end());
+        if (m_Engine.GetFPLongAverage(wellID, longAverage, &moreBeats) > 0) {
+            CLongAverage& kept = m_LongAverages[{recording, wellID}];
+            kept.Average.assign(longAverage.begin(), longAverage.end());
+            kept.MoreBeats.assign(moreBeats.begin(), moreBeats.end());
+        }
     }
 }
 
@@ -309,7 +312,7 @@ bool CAnalysisChain::RunDetectStep(const std::stop_token& stop)
         recordings = m_Shared.Results.GetRecordingCount(kTask);
     }
     CEventList events;
-    std::vector<double> longAverage;
+    std::vector<double> longAverage, moreBeats;
     for (int q = 0; q < recordings; ++q) {
         std::vector<int> wells;
         {
@@ -338,10 +341,14 @@ bool CAnalysisChain::RunDetectStep(const std::stop_token& stop)
                 if (!well || !well->AverageExist())
                     continue;
                 const auto found = m_LongAverages.find({q, wellID});
-                if (found != m_LongAverages.end())
-                    longAverage.assign(found->second.begin(), found->second.end());
+                const bool hasLong = found != m_LongAverages.end();
+                if (hasLong) {
+                    longAverage.assign(found->second.Average.begin(), found->second.Average.end());
+                    moreBeats.assign(found->second.MoreBeats.begin(), found->second.MoreBeats.end());
+                }
                 MeasureWell(m_Shared.Calculator, *analyzer, kTask, q, wellID, wellID == selected, *well,
-                            events, found != m_LongAverages.end() ? &longAverage : nullptr);
+                            events, hasLong ? &longAverage : nullptr,
+                            hasLong && !moreBeats.empty() ? &moreBeats : nullptr);
             }
             RaiseAll(events);
         }

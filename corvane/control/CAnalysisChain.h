@@ -93,7 +93,12 @@ private:
     CMyotrace m_Engine; // used by the chain's thread only
     // The engine's long averages of every beat per recording and well (peak fit
     // only), for the Detect step of the same run; never stored in the results.
-    std::map<std::pair<int, int>, std::vector<float>> m_LongAverages;
+    struct CLongAverage
+    {
+        std::vector<float> Average;
+        std::vector<float> MoreBeats; // with the last beat cut short, over the samples it reaches
+    };
+    std::map<std::pair<int, int>, CLongAverage> m_LongAverages;
     int m_CurrentRecording = 0;
     int m_SelectedWell = -1;
     CEventList m_EngineEvents; // collected during NewRawData

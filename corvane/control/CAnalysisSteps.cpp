@@ -144,7 +144,7 @@ void InitResults(CResults& results, enTask task, const CPropRecordPlate& plate,
 
 void MeasureWell(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enTask task, int recording,
                  int wellID, bool selected, CResultsWell& well, CEventList& events,
-                 const std::vector<double>* longAverage)
+                 const std::vector<double>* longAverage, const std::vector<double>* moreBeats)
 {
     const int64_t pre = analyzer.GetPreFPfastTime();
     const CFPfast fast = calculator.FPfast(well.Average, well.AverageTick, pre, SlopeRange10to90);
@@ -177,7 +177,7 @@ void MeasureWell(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enT
                                     static_cast<int64_t>(longAverage->size() - 1) * well.AverageTick, pre));
         max = CFPmaxFit()
                   .Measure(useLong ? *longAverage : well.Average, well.AverageTick, pre,
-                           analyzer.GetFPmaxSearchBegin(), end, next)
+                           analyzer.GetFPmaxSearchBegin(), end, next, useLong ? moreBeats : nullptr)
                   .extremum;
     } else {
         max = calculator.FPmax(well.Average, well.AverageTick, pre, analyzer.GetFPmaxSearchBegin(),

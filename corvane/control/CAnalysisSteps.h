@@ -90,9 +90,13 @@ void InitResults(CResults& results, enTask task, const CPropRecordPlate& plate,
 // wave on it instead of the stored average, up to its end unless the search end
 // was set before the end of the averaging window; without it (a file reopened)
 // the peak fit takes the stored average. The slope runs never use it.
+// moreBeats (optional): the long average with the last beat too, over the
+// samples that beat reaches when the recording's end cut it short; the peak
+// fit places the T wave on it where its fit lies within.
 void MeasureWell(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enTask task, int recording,
                  int wellID, bool selected, CResultsWell& well, CEventList& events,
-                 const std::vector<double>* longAverage = nullptr);
+                 const std::vector<double>* longAverage = nullptr,
+                 const std::vector<double>* moreBeats = nullptr);
 
 // The normalized responses of every well of the recording and its compound results.
 void ComputeResponses(const CMyotrace& calculator, const CPropAnalyzer& analyzer, enTask task, int recording,

@@ -282,6 +282,38 @@ std::vector<double> Wave(double centre, double width, bool gaussian, double tilt
     return v;
 }
 
+// The average of one beat more (a last beat cut short) places the extremum
+// found on the average when the fit's range (the wave and 100 ms of baseline
+// either side) lies within it; a shorter one, or one holding a NaN, is left alone.
+TEST(FPmaxFit, FitsOnTheAverageOfOneBeatMoreWhereItReachesFarEnough)
+{
+    const CFPmaxFit fit;
+    const std::vector<double> v = Wave(403000.0, 80000.0, false, 0.0);
+    const std::vector<double> full = Wave(400000.0, 80000.0, false, 0.0);
+    auto prefix = [&](double untilUs) {
+        return std::vector<double>(full.begin(),
+                                   full.begin() + static_cast<std::ptrdiff_t>((untilUs + kPre) / 100));
+    };
+    struct CCase
+    {
+        const char* what;
+        std::vector<double> moreBeats;
+        double expectedUs;
+    };
+    std::vector<double> withNaN = prefix(650000.0);
+    withNaN[100] = std::nan("");
+    const std::vector<CCase> cases = {
+        {"reaches past the fit", prefix(650000.0), 400000.0},
+        {"ends inside the fit's baseline", prefix(540000.0), 403000.0},
+        {"holds a NaN", withNaN, 403000.0},
+    };
+    for (const CCase& c : cases) {
+        const CFPmaxFitResult r = fit.Measure(v, 100, kPre, 50000, kEnd, 0, &c.moreBeats);
+        ASSERT_TRUE(r.extremum.found) << c.what;
+        EXPECT_NEAR(static_cast<double>(r.extremum.time), c.expectedUs, 20.0) << c.what;
+    }
+}
+
 TEST(FPmaxFit, PlacesTheTopOfWholeAndCutOffWavesOnATiltedBaseline)
 {
     const CFPmaxFit fit;

@@ -134,6 +134,67 @@ TEST(FPLongAverager, EveryBeatUpToTheNextBeat)
     }
 }
 
+// A last window too short for the average is not in it (the average would
+// step where it ends), but is handed out as the average of one beat more over
+// the samples it reaches; with a long enough last window there is none.
+TEST(FPLongAverager, ShortLastWindowGivesTheAverageOfOneBeatMore)
+{
+    const Trace cut = LongTrace(900, {200, 450, 720}); // last window: samples 710-900, 191 long
+    LongEngine e(2000000);
+    FeedInBlocks(e.engine, kChannel, cut.v, {64});
+    std::vector<double> average, moreBeats{1.0};
+    ASSERT_EQ(e.engine.GetFPLongAverage(kChannel, average, &moreBeats), 2);
+    const std::vector<double> expected = MeanOf(cut, {{190, 250}, {440, 270}, {710, 191}}, 191);
+    ASSERT_EQ(average.size(), 250u);
+    ASSERT_EQ(moreBeats.size(), expected.size());
+    for (size_t i = 0; i < moreBeats.size(); ++i)
+        ASSERT_NEAR(moreBeats[i], expected[i], 1e-9) << "sample " << i;
+
+    const Trace whole = LongTrace(1000, {200, 450, 720}); // last window long enough: in the average
+    LongEngine w(2000000);
+    FeedInBlocks(w.engine, kChannel, whole.v, {64});
+    EXPECT_EQ(w.engine.GetFPLongAverage(kChannel, average, &moreBeats), 3);
+    EXPECT_TRUE(moreBeats.empty());
+}
+
+// More windows than 32-bit sums of 16-bit samples near full scale hold
+// (65535 of them): the average stays exact.
+TEST(FPLongAverager, ManyWindowsOfLargeSamples)
+{
+    constexpr int kBeats = 66000;
+    constexpr int kSpacing = 150; // samples between Na peaks, above the detector's dead time
+    constexpr uint16_t kHighZero = 60000;
+    Trace trace(static_cast<size_t>(kBeats + 1) * kSpacing, 0);
+    for (size_t i = 0; i < trace.v.size(); ++i)
+        trace.v[i] = static_cast<uint16_t>(65400 - 6 + static_cast<int>((i * 5) % 13));
+    std::vector<Window> windows;
+    for (int b = 1; b <= kBeats; ++b) {
+        trace.Add(b * kSpacing, {-100});
+        windows.push_back({b * kSpacing - kPre, kSpacing});
+    }
+    CMyotrace engine;
+    EngineRecorder recorder;
+    recorder.Attach(engine);
+    engine.SetChannels({kChannel});
+    engine.SetSignal(kChannel, kInterval, kHighZero, kFactor);
+    engine.SetFPfastDetector(kChannel, -15.0, 100, 700, 10000);
+    engine.SetFPAverager(kChannel, kPre * kInterval, 3000);
+    engine.SetFPLongAverager(kChannel, kPre * kInterval, 2000000);
+    FeedInBlocks(engine, kChannel, trace.v, {1000});
+    ASSERT_EQ(recorder.PeakTimes().size(), static_cast<size_t>(kBeats));
+
+    std::vector<double> average;
+    ASSERT_EQ(engine.GetFPLongAverage(kChannel, average), kBeats);
+    ASSERT_EQ(average.size(), static_cast<size_t>(kSpacing));
+    for (int i = 0; i < kSpacing; ++i) {
+        int64_t sum = 0;
+        for (const Window& w : windows)
+            sum += trace.At(w.first + i);
+        const double expected = (static_cast<double>(sum) / kBeats - kHighZero) * kFactor;
+        ASSERT_NEAR(average[static_cast<size_t>(i)], expected, 1e-9) << "sample " << i;
+    }
+}
+
 // The long average changes nothing of the engine's own average and results;
 // after a Reset it starts over; without it (or for an undeclared channel) the
 // engine reports none.
