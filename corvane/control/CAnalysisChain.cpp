@@ -330,7 +330,8 @@ bool CAnalysisChain::RunDetectStep(const std::stop_token& stop)
         });
         const auto analyzer = m_Records.Get<CPropAnalyzer>();
         const int selected = m_Records.Get<CPropAnalyzerControl>()->m_SelectedWell;
-        for (int wellID : wells) {
+        for (size_t w = 0; w < wells.size(); ++w) {
+            const int wellID = wells[w];
             if (stop.stop_requested())
                 return false;
             if (!analyzer->GetAnalyze(kTask, q, wellID))
@@ -340,6 +341,17 @@ bool CAnalysisChain::RunDetectStep(const std::stop_token& stop)
                 CResultsWell* well = m_Shared.Results.GetWellResults(kTask, q, wellID);
                 if (!well || !well->AverageExist())
                     continue;
+                // The averages were written while the recording was read and
+                // have left the cache since: the next well's is fetched while
+                // this one is measured.
+                if (w + 1 < wells.size()) {
+                    if (const CResultsWell* next = m_Shared.Results.GetWellResults(kTask, q, wells[w + 1])) {
+                        const auto* bytes = reinterpret_cast<const char*>(next->Average.data());
+                        const size_t size = next->Average.size() * sizeof(double);
+                        for (size_t offset = 0; offset < size; offset += 64)
+                            __builtin_prefetch(bytes + offset, 0, 2);
+                    }
+                }
                 const auto found = m_LongAverages.find({q, wellID});
                 const bool hasLong = found != m_LongAverages.end();
                 if (hasLong) {
