@@ -51,11 +51,11 @@ std::vector<double> MeanOf(const Trace& trace, const std::vector<Window>& window
 
 struct LongEngine
 {
-    explicit LongEngine(int64_t maxTime, int pre = kPre)
+    explicit LongEngine(int64_t maxTime, int pre = kPre, uint16_t zero = kZero)
     {
         recorder.Attach(engine);
         engine.SetChannels({kChannel});
-        engine.SetSignal(kChannel, kInterval, kZero, kFactor);
+        engine.SetSignal(kChannel, kInterval, zero, kFactor);
         engine.SetFPfastDetector(kChannel, -15.0, 100, 700, 10000); // -60 steps, 100 samples dead time
         engine.SetFPAverager(kChannel, pre * kInterval, 3000);
         engine.SetFPLongAverager(kChannel, pre * kInterval, maxTime);
@@ -172,19 +172,12 @@ TEST(FPLongAverager, ManyWindowsOfLargeSamples)
         trace.Add(b * kSpacing, {-100});
         windows.push_back({b * kSpacing - kPre, kSpacing});
     }
-    CMyotrace engine;
-    EngineRecorder recorder;
-    recorder.Attach(engine);
-    engine.SetChannels({kChannel});
-    engine.SetSignal(kChannel, kInterval, kHighZero, kFactor);
-    engine.SetFPfastDetector(kChannel, -15.0, 100, 700, 10000);
-    engine.SetFPAverager(kChannel, kPre * kInterval, 3000);
-    engine.SetFPLongAverager(kChannel, kPre * kInterval, 2000000);
-    FeedInBlocks(engine, kChannel, trace.v, {1000});
-    ASSERT_EQ(recorder.PeakTimes().size(), static_cast<size_t>(kBeats));
+    LongEngine e(2000000, kPre, kHighZero);
+    FeedInBlocks(e.engine, kChannel, trace.v, {1000});
+    ASSERT_EQ(e.recorder.PeakTimes().size(), static_cast<size_t>(kBeats));
 
     std::vector<double> average;
-    ASSERT_EQ(engine.GetFPLongAverage(kChannel, average), kBeats);
+    ASSERT_EQ(e.engine.GetFPLongAverage(kChannel, average), kBeats);
     ASSERT_EQ(average.size(), static_cast<size_t>(kSpacing));
     for (int i = 0; i < kSpacing; ++i) {
         int64_t sum = 0;
