@@ -27,29 +27,6 @@ constexpr int kSelectionSlot = 100;
 constexpr int kScrollSlot = 220;
 constexpr int kToolbarSlot = 320;
 
-// printf's "%-20f" without the C library's locale: the export is read by other
-// programs and always has a decimal point.
-void AppendNumber(std::string& out, double value)
-{
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
-    std::string text(buffer, result.ptr);
-    if (std::isnan(value))
-        text = std::signbit(value) ? "-nan" : "nan";
-    else if (std::isinf(value))
-        text = value < 0 ? "-inf" : "inf";
-    out += text;
-    if (text.size() < 20)
-        out.append(20 - text.size(), ' ');
-}
-
-void AppendPadded(std::string& out, const std::string& text)
-{
-    out += text;
-    if (text.size() < 20)
-        out.append(20 - text.size(), ' ');
-}
-
 std::string ExtensionOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -492,6 +469,30 @@ void CViewIOC::RunCommand(int command)
     }
 }
 
+void CViewIOC::AppendPadded(std::string& out, const std::string& text, size_t width)
+{
+    out += text;
+    if (text.size() < width)
+        out.append(width - text.size(), ' ');
+}
+
+std::string CViewIOC::FixedText(double value, int decimals)
+{
+    if (std::isnan(value))
+        return std::signbit(value) ? "-nan" : "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
+}
+
+void CViewIOC::AppendFixed(std::string& out, double value, int decimals)
+{
+    AppendPadded(out, FixedText(value, decimals));
+}
+
 std::string CViewIOC::FormatExportHeader() const
 {
     const CPropAnalyzerControl* control = GetAnalyzerControl();
@@ -526,9 +527,9 @@ std::string CViewIOC::FormatAscii(int index) const
     const int channel = GetMainChannel(index);
     const int points = plot->GetPointCount(channel);
     for (int i = 0; i < points; ++i) {
-        AppendNumber(out, plot->GetX(channel, i));
+        AppendFixed(out, plot->GetX(channel, i));
         out += '\t';
-        AppendNumber(out, plot->GetY(channel, i));
+        AppendFixed(out, plot->GetY(channel, i));
         out += '\n';
     }
     return out;

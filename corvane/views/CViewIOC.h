@@ -143,6 +143,13 @@ protected:
     }
     // The first lines of every ASCII export: compound, date and task.
     std::string FormatExportHeader() const;
+    // printf's "%.<decimals>f" with a decimal point whatever the C library's
+    // locale says: other programs read the exports.
+    static std::string FixedText(double value, int decimals);
+    // A cell of an ASCII export: the text padded to the column's width, a
+    // number as printf's "%-20.<decimals>f".
+    static void AppendPadded(std::string& out, const std::string& text, size_t width = 20);
+    static void AppendFixed(std::string& out, double value, int decimals = 6);
     // A plot's background, grid, data area and axes in the colours of its settings.
     static void ApplyPlotColors(CIOCompPlot& plot, const CPropUI& settings);
     // Hands a released marker to the controller, for the task and well shown.

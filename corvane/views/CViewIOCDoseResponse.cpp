@@ -1,7 +1,6 @@
 #include "CViewIOCDoseResponse.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -11,40 +10,7 @@
 #include "CPropUI.h"
 #include "CPvSubject.h"
 #include "PvGlobal.h"
-
-namespace {
-
-QColor ToQColor(const CRgb& rgb)
-{
-    return QColor(rgb.r, rgb.g, rgb.b);
-}
-
-void AppendPadded(std::string& out, const std::string& text)
-{
-    out += text;
-    if (text.size() < 20)
-        out.append(20 - text.size(), ' ');
-}
-
-// printf's "%-20.Nf" without the C library's locale: other programs read the
-// table and expect a decimal point.
-void AppendFixed(std::string& out, double value, int decimals)
-{
-    std::string text;
-    if (std::isnan(value)) {
-        text = std::signbit(value) ? "-nan" : "nan";
-    } else if (std::isinf(value)) {
-        text = value < 0 ? "-inf" : "inf";
-    } else {
-        char buffer[400];
-        const auto result =
-            std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, decimals);
-        text.assign(buffer, result.ptr);
-    }
-    AppendPadded(out, text);
-}
-
-} // namespace
+#include "QtText.h"
 
 CViewIOCDoseResponse::CViewIOCDoseResponse(CPvSubject* subject, CUserInterface& ui, QWidget* parent)
     : CViewIOC(subject, ui, parent)

@@ -12,15 +12,7 @@
 #include "CPvExceptions.h"
 #include "CPvSubject.h"
 #include "PvGlobal.h"
-
-namespace {
-
-QColor ToQColor(const CRgb& rgb)
-{
-    return QColor(rgb.r, rgb.g, rgb.b);
-}
-
-} // namespace
+#include "QtText.h"
 
 CViewIOCFPAverage::CViewIOCFPAverage(CPvSubject* subject, CUserInterface& ui, QWidget* parent)
     : CViewIOC(subject, ui, parent)

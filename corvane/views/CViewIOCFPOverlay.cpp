@@ -1,6 +1,5 @@
 #include "CViewIOCFPOverlay.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -10,40 +9,7 @@
 #include "CPropUI.h"
 #include "CPvSubject.h"
 #include "PvGlobal.h"
-
-namespace {
-
-QColor ToQColor(const CRgb& rgb)
-{
-    return QColor(rgb.r, rgb.g, rgb.b);
-}
-
-void AppendPadded(std::string& out, const std::string& text, size_t width)
-{
-    out += text;
-    if (text.size() < width)
-        out.append(width - text.size(), ' ');
-}
-
-// printf's "%-20f" without the C library's locale: other programs read the
-// table and expect a decimal point.
-void AppendNumber(std::string& out, double value)
-{
-    std::string text;
-    if (std::isnan(value)) {
-        text = std::signbit(value) ? "-nan" : "nan";
-    } else if (std::isinf(value)) {
-        text = value < 0 ? "-inf" : "inf";
-    } else {
-        char buffer[400];
-        const auto result =
-            std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
-        text.assign(buffer, result.ptr);
-    }
-    AppendPadded(out, text, 20);
-}
-
-} // namespace
+#include "QtText.h"
 
 CViewIOCFPOverlay::CViewIOCFPOverlay(CPvSubject* subject, CUserInterface& ui, QWidget* parent)
     : CViewIOC(subject, ui, parent)
@@ -182,11 +148,11 @@ std::string CViewIOCFPOverlay::FormatAscii(int index) const
         }
     }
     for (int k = 0; k < rows; ++k) {
-        AppendNumber(out, plot->GetX(longest, k));
+        AppendFixed(out, plot->GetX(longest, k));
         out += '\t';
         for (int c = 0; c < channels; ++c) {
             if (k < plot->GetPointCount(c))
-                AppendNumber(out, plot->GetY(c, k));
+                AppendFixed(out, plot->GetY(c, k));
             else
                 AppendPadded(out, "NaN", 20);
             out += '\t';

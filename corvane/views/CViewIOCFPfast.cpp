@@ -13,13 +13,9 @@
 #include "CPvExceptions.h"
 #include "CPvSubject.h"
 #include "PvGlobal.h"
+#include "QtText.h"
 
 namespace {
-
-QColor ToQColor(const CRgb& rgb)
-{
-    return QColor(rgb.r, rgb.g, rgb.b);
-}
 
 int64_t FloorDiv(int64_t a, int64_t b)
 {

@@ -1,6 +1,5 @@
 #include "CViewIOCHeartBeat.h"
 
-#include <charconv>
 #include <string>
 
 #include "CIOCompPlot.h"
@@ -10,18 +9,6 @@
 #include "CPvSubject.h"
 #include "PvGlobal.h"
 #include "QtText.h"
-
-namespace {
-
-// "%.3f" with a decimal point whatever the locale says.
-std::string Seconds(double value)
-{
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 3);
-    return std::string(buffer, result.ptr);
-}
-
-} // namespace
 
 CViewIOCHeartBeat::CViewIOCHeartBeat(CPvSubject* subject, CUserInterface& ui, QWidget* parent)
     : CViewIOC(subject, ui, parent)
@@ -117,7 +104,7 @@ void CViewIOCHeartBeat::AddInterval(const CEvtISI& isi)
     const double x = static_cast<double>(isi.m_DetectionTime) * settings.m_XScale;
     const double y = static_cast<double>(isi.m_ISI) * settings.m_YScale;
     const std::string info =
-        "Mean = " + Seconds(static_cast<double>(isi.m_MeanISI) * settings.m_YScale) + " s";
+        "Mean = " + FixedText(static_cast<double>(isi.m_MeanISI) * settings.m_YScale, 3) + " s";
 
     plot->BeginBatch();
     plot->SuspendRepaint();
