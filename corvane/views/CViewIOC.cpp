@@ -142,6 +142,26 @@ void CViewIOC::SendCursorMoved(CPropCursorMoved cursor)
         subject->SetProperty(cursor);
 }
 
+void CViewIOC::ToggleRecording(int plotIndex, int recordings, enResponseType response,
+                               const CSelectionChange& apply)
+{
+    const CPropAnalyzerControl* control = GetAnalyzerControl();
+    const auto* current = FindProperty<CPropAnalyzer>();
+    if (!control || !current || plotIndex < 0 || plotIndex >= recordings)
+        return;
+    CPropAnalyzer analyzer = *current;
+    const enTask task = StringToTask(control->m_CurrentTask);
+    const int well = control->m_SelectedWell;
+    if (!analyzer.GetAnalyze(task, plotIndex, well))
+        return;
+    const bool out = analyzer.GetSelection(task, plotIndex, well, response) != SelectionDeselected;
+    for (int r = 0; r < recordings; ++r)
+        if (r == plotIndex || plotIndex == 0)
+            apply(analyzer, task, well, r, out);
+    if (CPvSubject* subject = GetSubject())
+        subject->SetProperty(analyzer);
+}
+
 void CViewIOC::ShowSelectionOf(enResponseType type)
 {
     const CPropAnalyzerControl* control = GetAnalyzerControl();

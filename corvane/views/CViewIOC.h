@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -14,6 +15,7 @@
 
 class CIOCompPlot;
 class CPropUI;
+class CPropAnalyzer;
 class CPropAnalyzerControl;
 class CPvSubject;
 class CUserInterface;
@@ -157,6 +159,14 @@ protected:
     // Each plot's status icon from the analyzer record: a recording counts as
     // included while it is analysed and its response is not deselected.
     void ShowSelectionOf(enResponseType type);
+    // The status icon of a recording's average: takes the recording out of
+    // the responses or, when it is out (response deselected), brings it back;
+    // the first recording's icon acts on every recording of the well. Nothing
+    // for a recording that is not analysed. apply(analyzer, task, well,
+    // recording, out) takes one recording out (out true) or brings it back.
+    using CSelectionChange = std::function<void(CPropAnalyzer&, enTask, int, int, bool)>;
+    void ToggleRecording(int plotIndex, int recordings, enResponseType response,
+                         const CSelectionChange& apply);
     CUserInterface& GetUI() const { return m_UI; }
 
 private:

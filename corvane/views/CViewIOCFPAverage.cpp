@@ -200,36 +200,17 @@ void CViewIOCFPAverage::RefreshSelection()
 
 void CViewIOCFPAverage::OnStatusIconClicked(int plotIndex)
 {
-    const CPropAnalyzerControl* control = GetAnalyzerControl();
-    const auto* current = FindProperty<CPropAnalyzer>();
-    if (!control || !current || plotIndex < 0 || plotIndex >= static_cast<int>(m_Remembered.size()))
-        return;
-    CPropAnalyzer analyzer = *current;
-    const enTask task = StringToTask(control->m_CurrentTask);
-    const int well = control->m_SelectedWell;
-    if (!analyzer.GetAnalyze(task, plotIndex, well))
-        return;
-    const int recordings = static_cast<int>(m_Remembered.size());
-    auto restore = [&](int r) {
-        analyzer.SetSelection(task, r, well, ResponseQTInterval, static_cast<enSelection>(m_Remembered[r]));
-    };
-    auto exclude = [&](int r) {
-        const enSelection selection = analyzer.GetSelection(task, r, well, ResponseQTInterval);
-        if (selection != SelectionDeselected)
-            m_Remembered[r] = selection;
-        analyzer.SetSelection(task, r, well, ResponseQTInterval, SelectionDeselected);
-    };
-    const bool excluded =
-        analyzer.GetSelection(task, plotIndex, well, ResponseQTInterval) == SelectionDeselected;
-    // The first recording's icon acts on the whole well.
-    for (int r = 0; r < recordings; ++r) {
-        if (r != plotIndex && plotIndex != 0)
-            continue;
-        if (excluded)
-            restore(r);
-        else
-            exclude(r);
-    }
-    if (CPvSubject* subject = GetSubject())
-        subject->SetProperty(analyzer);
+    ToggleRecording(plotIndex, static_cast<int>(m_Remembered.size()), ResponseQTInterval,
+                    [this](CPropAnalyzer& analyzer, enTask task, int well, int r, bool out) {
+                        if (!out) {
+                            analyzer.SetSelection(task, r, well, ResponseQTInterval,
+                                                  static_cast<enSelection>(m_Remembered[r]));
+                            return;
+                        }
+                        const enSelection selection =
+                            analyzer.GetSelection(task, r, well, ResponseQTInterval);
+                        if (selection != SelectionDeselected)
+                            m_Remembered[r] = selection;
+                        analyzer.SetSelection(task, r, well, ResponseQTInterval, SelectionDeselected);
+                    });
 }

@@ -329,47 +329,28 @@ void CViewIOCFPfast::RefreshSelection()
 
 void CViewIOCFPfast::OnStatusIconClicked(int plotIndex)
 {
-    const CPropAnalyzerControl* control = GetAnalyzerControl();
-    const auto* current = FindProperty<CPropAnalyzer>();
-    const int recordings = static_cast<int>(m_State.size());
-    if (!control || !current || plotIndex < 0 || plotIndex >= recordings)
-        return;
-    CPropAnalyzer analyzer = *current;
-    const enTask task = StringToTask(control->m_CurrentTask);
-    const int well = control->m_SelectedWell;
-    if (!analyzer.GetAnalyze(task, plotIndex, well))
-        return;
-    // Amplitude and slope are measured on the same spike: both go out and come back together.
-    auto set = [&](int r, enSelection selection) {
-        analyzer.SetSelection(task, r, well, ResponseNaAmplitude, selection);
-        analyzer.SetSelection(task, r, well, ResponseNaSlope, selection);
-    };
-    auto restore = [&](int r) {
-        // Only an excluded recording comes back; one that is in keeps what it
-        // has (a correction included). One excluded before this view saw it
-        // comes back as detected.
-        if (analyzer.GetSelection(task, r, well, ResponseNaAmplitude) != SelectionDeselected)
-            return;
-        const int remembered = m_State[r].Remembered;
-        set(r, remembered != SelectionUndefined ? static_cast<enSelection>(remembered) : SelectionAutomatic);
-    };
-    auto exclude = [&](int r) {
-        const enSelection selection = analyzer.GetSelection(task, r, well, ResponseNaAmplitude);
-        if (selection != SelectionDeselected)
-            m_State[r].Remembered = selection;
-        set(r, SelectionDeselected);
-    };
-    const bool excluded =
-        analyzer.GetSelection(task, plotIndex, well, ResponseNaAmplitude) == SelectionDeselected;
-    // The first recording's icon acts on the whole well.
-    for (int r = 0; r < recordings; ++r) {
-        if (r != plotIndex && plotIndex != 0)
-            continue;
-        if (excluded)
-            restore(r);
-        else
-            exclude(r);
-    }
-    if (CPvSubject* subject = GetSubject())
-        subject->SetProperty(analyzer);
+    ToggleRecording(
+        plotIndex, static_cast<int>(m_State.size()), ResponseNaAmplitude,
+        [this](CPropAnalyzer& analyzer, enTask task, int well, int r, bool out) {
+            // Amplitude and slope are measured on the same spike: both go out
+            // and come back together.
+            auto set = [&](enSelection selection) {
+                analyzer.SetSelection(task, r, well, ResponseNaAmplitude, selection);
+                analyzer.SetSelection(task, r, well, ResponseNaSlope, selection);
+            };
+            const enSelection selection = analyzer.GetSelection(task, r, well, ResponseNaAmplitude);
+            if (out) {
+                if (selection != SelectionDeselected)
+                    m_State[r].Remembered = selection;
+                set(SelectionDeselected);
+                return;
+            }
+            // Only an excluded recording comes back; one that is in keeps what
+            // it has (a correction included). One excluded before this view saw
+            // it comes back as detected.
+            if (selection != SelectionDeselected)
+                return;
+            const int remembered = m_State[r].Remembered;
+            set(remembered != SelectionUndefined ? static_cast<enSelection>(remembered) : SelectionAutomatic);
+        });
 }
