@@ -42,6 +42,7 @@
 #include "CPropAnalyzer.h"
 #include "CPropRecordPlate.h"
 #include "CPropRecording.h"
+#include "CUnattendedUI.h"
 #include "CUserInterface.h"
 
 namespace fs = std::filesystem;
@@ -294,16 +295,6 @@ double EngineOnly(const std::vector<std::string>& files, uint64_t& samples, uint
     return total;
 }
 
-class CQuietInterface : public CUserInterface
-{
-public:
-    std::string ChooseFileToOpen(const std::string&) override { return {}; }
-    std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-};
-
 struct Phases
 {
     double open = 0.0;
@@ -316,7 +307,8 @@ Phases ControllerPhases(const std::vector<std::string>& files)
 {
     Phases phases;
     for (const std::string& raw : files) {
-        CQuietInterface ui;
+        CUnattendedUI ui;
+        ui.Echo = stderr;
         CControlOptions options; // as corvane-batch sets them
         options.Playback = false;
         options.AnalysisRawDataEvents = false;

@@ -34,6 +34,7 @@
 #include "CIOCompPlot.h"
 #include "CNotifyEvent.h"
 #include "CPvSubject.h"
+#include "CUnattendedUI.h"
 #include "CUserInterface.h"
 #include "CViewIOC.h"
 
@@ -50,16 +51,6 @@ class NoSubject : public CPvSubject
 public:
     void SetProperty(const CPvProperty&) override {}
     const CPvProperty* GetProperty(const std::type_info&) override { return nullptr; }
-};
-
-class NoUI : public CUserInterface
-{
-public:
-    std::string ChooseFileToOpen(const std::string&) override { return {}; }
-    std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
-    void ShowMessage(const std::string&) override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
 };
 
 // What the raw data view does with a stream: one plot per recording.
@@ -276,7 +267,7 @@ int main(int argc, char** argv)
     Print("sink alone", baseline, realSeconds);
 
     NoSubject subject;
-    NoUI ui;
+    CUnattendedUI ui;
     StreamView view(&subject, ui, doses, int64_t(seconds) * 10000);
     view.resize(1280, 1024);
     view.InitialUpdate();

@@ -23,23 +23,11 @@
 #include "CReportGenerator.h"
 #include "CSynthFiles.h"
 #include "CSynthOptions.h"
+#include "CUnattendedUI.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class SilentUI : public CUserInterface
-{
-public:
-    std::string ChooseFileToOpen(const std::string&) override { return {}; }
-    std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
-    void ShowMessage(const std::string& text) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-};
 
 template <class T> const T& Record(CCorvaneControl& control)
 {
@@ -93,7 +81,8 @@ Figures Measure(const fs::path& dir, int wells, int runs)
 
     Figures figures;
     for (size_t compound = 0; compound < files.CompoundCount(); ++compound) {
-        SilentUI ui;
+        CUnattendedUI ui;
+        ui.Echo = stderr;
         CControlOptions controlOptions;
         controlOptions.Playback = false;
         CCorvaneControl control(ui, controlOptions);

@@ -38,6 +38,7 @@
 #include "CPropCursorMoved.h"
 #include "CSynthFiles.h"
 #include "CSynthOptions.h"
+#include "CUnattendedUI.h"
 #include "CViewIOCDoseResponse.h"
 #include "CViewIOCFPAverage.h"
 #include "CViewIOCFPOverlay.h"
@@ -46,19 +47,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class SilentUI : public CUserInterface
-{
-public:
-    std::string ChooseFileToOpen(const std::string&) override { return {}; }
-    std::string ChooseFileToSave(const SaveRequest&) override { return {}; }
-    void ShowMessage(const std::string& text) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-};
 
 // Notes which of the watched widgets have painted since the last reset.
 class PaintWatch : public QObject
@@ -154,7 +142,8 @@ int main(int argc, char** argv)
     CSynthFiles files(options);
     files.Write();
 
-    SilentUI ui;
+    CUnattendedUI ui;
+    ui.Echo = stderr;
     CCorvaneControl* controlPointer = nullptr;
     CGuiEventSink sink([&controlPointer](const CNotifyEvent& event) {
         if (controlPointer)
