@@ -50,3 +50,23 @@ corvane_configure() {
     shift
     cmake -S "$corvane_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 }
+
+# corvane_prepare_settings DATA_HOME USER_HOME: the desktop program's settings
+# and folders, so that its first start asks nothing: the configuration files
+# and the report template under DATA_HOME/Corvane (only those missing; a
+# user's own files are never touched) and the data, report and log folders in
+# USER_HOME.
+corvane_prepare_settings() {
+    local settings=$1/Corvane/Settings templates=$1/Corvane/Templates home=$2
+    mkdir -p "$settings" "$templates" "$home/Pv-Data" "$home/Pv-Reports" "$home/Pv-Logs"
+    [ -e "$templates/DefaultReport.fr3" ] ||
+        cp "$corvane_root/corvane/reports/templates/DefaultReport.fr3" "$templates/"
+    [ -e "$settings/Corvane.cfg" ] || cp "$corvane_root/corvane/data/Corvane.cfg" "$settings/"
+    if [ ! -e "$settings/Corvane.ini" ]; then
+        sed -e "s|^ReportTemplate=.*|ReportTemplate=$templates/DefaultReport.fr3|" \
+            -e "s|^DataFileDirectory=.*|DataFileDirectory=$home/Pv-Data|" \
+            -e "s|^ReportDirectory=.*|ReportDirectory=$home/Pv-Reports|" \
+            -e "s|^LogDirectory=.*|LogDirectory=$home/Pv-Logs|" \
+            "$corvane_root/corvane/data/Corvane.ini" >"$settings/Corvane.ini"
+    fi
+}

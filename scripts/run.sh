@@ -25,25 +25,10 @@ echo "Results:   $demo/run.pvr (settings $demo/run.pvs, backups run_old*.pvr/.pv
 echo "Workbooks: $demo/run.xls and one per well ($demo/run-A1.xls ...)"
 echo "Truth:     $demo/run.truth.json (what the synthetic plate really holds)"
 
-# The desktop program's settings and folders, so that its first start asks
-# nothing: the configuration files and the report template in the settings
-# folder (only those missing; a user's own files are never touched) and the
-# data, report and log folders.
+# The desktop program's settings and folders, so that its first start asks nothing.
 data_home=${CORVANE_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}}
-settings=$data_home/Corvane/Settings
-templates=$data_home/Corvane/Templates
-mkdir -p "$settings" "$templates" "$HOME/Pv-Data" "$HOME/Pv-Reports" "$HOME/Pv-Logs"
-[ -e "$templates/DefaultReport.fr3" ] ||
-    cp "$corvane_root/corvane/reports/templates/DefaultReport.fr3" "$templates/"
-[ -e "$settings/Corvane.cfg" ] || cp "$corvane_root/corvane/data/Corvane.cfg" "$settings/"
-if [ ! -e "$settings/Corvane.ini" ]; then
-    sed -e "s|^ReportTemplate=.*|ReportTemplate=$templates/DefaultReport.fr3|" \
-        -e "s|^DataFileDirectory=.*|DataFileDirectory=$HOME/Pv-Data|" \
-        -e "s|^ReportDirectory=.*|ReportDirectory=$HOME/Pv-Reports|" \
-        -e "s|^LogDirectory=.*|LogDirectory=$HOME/Pv-Logs|" \
-        "$corvane_root/corvane/data/Corvane.ini" >"$settings/Corvane.ini"
-fi
-echo "Settings:  $settings (Corvane.ini, Corvane.cfg), report templates in $templates"
+corvane_prepare_settings "$data_home" "$HOME"
+echo "Settings:  $data_home/Corvane/Settings (Corvane.ini, Corvane.cfg), report templates in $data_home/Corvane/Templates"
 
 # With a display, the demo plate in the program (CORVANE_NO_WINDOW=1 skips it).
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${CORVANE_NO_WINDOW:-}" ]; then

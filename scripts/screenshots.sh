@@ -26,16 +26,7 @@ mkdir -p "$shots"
 # The program with a home of its own: its settings, folders and window state
 # never touch the user's.
 home=$shots/home
-settings=$home/data/Corvane/Settings
-templates=$home/data/Corvane/Templates
-mkdir -p "$settings" "$templates" "$home/Pv-Data" "$home/Pv-Reports" "$home/Pv-Logs"
-cp "$corvane_root/corvane/reports/templates/DefaultReport.fr3" "$templates/"
-cp "$corvane_root/corvane/data/Corvane.cfg" "$settings/"
-sed -e "s|^ReportTemplate=.*|ReportTemplate=$templates/DefaultReport.fr3|" \
-    -e "s|^DataFileDirectory=.*|DataFileDirectory=$home/Pv-Data|" \
-    -e "s|^ReportDirectory=.*|ReportDirectory=$home/Pv-Reports|" \
-    -e "s|^LogDirectory=.*|LogDirectory=$home/Pv-Logs|" \
-    "$corvane_root/corvane/data/Corvane.ini" >"$settings/Corvane.ini"
+corvane_prepare_settings "$home/data" "$home"
 
 HOME=$home CORVANE_HOME=$home/data XDG_CONFIG_HOME=$home/config \
     xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
