@@ -36,8 +36,9 @@ struct CAveraged
     int64_t tick = 0;
 };
 
-std::vector<CAveraged> Generate(enSynthTWave tWave, double widthFactor, int64_t rateHz, double noiseUv,
-                                uint64_t seed, int64_t window = kWindow, int wells = 3)
+// Ten seconds of a control and a 1 uM dose of the generator's first compound.
+CSynthSettings PlateSettings(enSynthTWave tWave, double widthFactor, int64_t rateHz, double noiseUv,
+                             uint64_t seed)
 {
     CSynthSettings s;
     s.seed = seed;
@@ -47,10 +48,22 @@ std::vector<CAveraged> Generate(enSynthTWave tWave, double widthFactor, int64_t 
     s.tWave = tWave;
     s.noiseRmsV = noiseUv * 1e-6;
     s.tWidthFactor = widthFactor;
+    return s;
+}
+
+std::vector<CSynthWellPlan> WellPlans(int wells)
+{
     std::vector<CSynthWellPlan> plan;
     for (int w = 1; w <= wells; ++w)
         plan.push_back({w, "A" + std::to_string(w)});
-    const CSynthPlate plate(s, plan);
+    return plan;
+}
+
+std::vector<CAveraged> Generate(enSynthTWave tWave, double widthFactor, int64_t rateHz, double noiseUv,
+                                uint64_t seed, int64_t window = kWindow, int wells = 3)
+{
+    const CSynthSettings s = PlateSettings(tWave, widthFactor, rateHz, noiseUv, seed);
+    const CSynthPlate plate(s, WellPlans(wells));
     const int64_t n = s.SampleCount();
     const int64_t pre = kPre / s.tickUs;
     const int64_t len = window / s.tickUs;
@@ -466,18 +479,8 @@ void CollectPeaks(void* user, const CNotifyResult& result)
 std::vector<CLongAveraged> GenerateThroughEngine(enSynthTWave tWave, double widthFactor, int64_t rateHz,
                                                  double noiseUv, uint64_t seed, int wells = 3)
 {
-    CSynthSettings s;
-    s.seed = seed;
-    s.tickUs = 1000000 / rateHz;
-    s.recordingTimeUs = 10'000'000;
-    s.dosesPm = {0, 1000000};
-    s.tWave = tWave;
-    s.noiseRmsV = noiseUv * 1e-6;
-    s.tWidthFactor = widthFactor;
-    std::vector<CSynthWellPlan> plan;
-    for (int w = 1; w <= wells; ++w)
-        plan.push_back({w, "A" + std::to_string(w)});
-    const CSynthPlate plate(s, plan);
+    const CSynthSettings s = PlateSettings(tWave, widthFactor, rateHz, noiseUv, seed);
+    const CSynthPlate plate(s, WellPlans(wells));
     const CSynthQuantizer quantizer{32768, 2e-7, 65535};
     const int64_t n = s.SampleCount();
     std::vector<double> volts(static_cast<size_t>(n));
