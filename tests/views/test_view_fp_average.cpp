@@ -17,73 +17,24 @@
 #include "CViewIOCDoseResponse.h"
 #include "CViewIOCFPAverage.h"
 #include "QtTestMain.h"
+#include "ViewBench.h"
 
 namespace {
 
-QString Tmp()
-{
-    const QByteArray dir = qgetenv("CORVANE_TEST_TMP");
-    return dir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(dir);
-}
-
 // A plate opened and analysed through the sink, with the views the QT tab has.
-struct Bench
+struct Bench : PlateBench
 {
-    Bench()
-        : sink([this](const CNotifyEvent& event) { control.DeliverToObservers(event); }),
-          control(ui, Options()), view(&control, ui), curve(&control, ui)
+    Bench() : view(&control, ui), curve(&control, ui)
     {
-        control.SetEventSink(&sink);
         view.resize(500, 700);
         view.InitialUpdate();
         curve.resize(500, 350);
         curve.InitialUpdate();
         curve.SetResponseType(ResponseQTInterval);
     }
-    static CControlOptions Options()
-    {
-        CControlOptions options;
-        options.ProgramVersion = "0.1.0.0";
-        options.Playback = false;
-        return options;
-    }
-    bool Open(const std::string& dir)
-    {
-        CSynthOptions options;
-        options.outDir = dir;
-        options.name = "average";
-        options.wells = 4;
-        options.doses = "0pM 1nM 10nM 100nM";
-        options.recordingTimeUs = 8'000'000;
-        options.seed = 5;
-        files = std::make_unique<CSynthFiles>(options);
-        files->Write();
-        const bool opened = control.OpenRawDataFile(files->RawDataPath());
-        sink.Flush();
-        return opened;
-    }
-    void Analyse()
-    {
-        CPropAnalyzer analyzer = *control.GetRecord<CPropAnalyzer>();
-        analyzer.SetPreFPfastTime(50000);
-        analyzer.SetFPAverageTime(900000);
-        control.SetProperty(analyzer);
-        CPropAnalyzerControl request = *control.GetRecord<CPropAnalyzerControl>();
-        request.SetStepState(StepAverage, StateOpen);
-        control.SetProperty(request);
-        control.WaitForAnalysis();
-        // Everything the analysis raised reaches the views before the test goes on.
-        sink.Flush();
-    }
-    enTask Task() const { return StringToTask(control.GetRecord<CPropAnalyzerControl>()->m_CurrentTask); }
-    int Well() const { return control.GetRecord<CPropAnalyzerControl>()->m_SelectedWell; }
 
-    CUnattendedUI ui;
-    CGuiEventSink sink;
-    CCorvaneControl control;
     CViewIOCFPAverage view;
     CViewIOCDoseResponse curve;
-    std::unique_ptr<CSynthFiles> files;
 };
 
 } // namespace
@@ -95,7 +46,7 @@ class TestViewFPAverage : public QObject
 private slots:
     void averagesAndQTMarkersOfTheSelectedWell()
     {
-        QTemporaryDir folder(Tmp() + "/plate-XXXXXX");
+        QTemporaryDir folder(TestTmp() + "/plate-XXXXXX");
         QVERIFY(folder.isValid());
         Bench b;
         // The voltage list shows the settings' range of +-20 uV.
@@ -154,11 +105,11 @@ private slots:
         }
         QVERIFY2(withQT >= 3, "the plate's well has T waves to mark");
         b.view.show();
-        QVERIFY(b.view.grab().save(Tmp() + "/fp_average_view.png"));
+        QVERIFY(b.view.grab().save(TestTmp() + "/fp_average_view.png"));
         b.view.OnPlotActivated(1002);
         QCOMPARE(b.view.GetMaximised(), 2);
         QVERIFY(b.view.GetPlot(2)->AreXLabelsShown());
-        QVERIFY(b.view.grab().save(Tmp() + "/fp_average_maximised.png"));
+        QVERIFY(b.view.grab().save(TestTmp() + "/fp_average_maximised.png"));
         b.view.OnPlotActivated(1002);
         QCOMPARE(b.view.GetMaximised(), -1);
 
@@ -193,7 +144,7 @@ private slots:
 
     void releasedQTMarkerCorrectsTheResultsAndTheCurve()
     {
-        QTemporaryDir folder(Tmp() + "/plate-XXXXXX");
+        QTemporaryDir folder(TestTmp() + "/plate-XXXXXX");
         QVERIFY(folder.isValid());
         Bench b;
         QVERIFY(b.Open(folder.path().toStdString()));
@@ -262,7 +213,7 @@ private slots:
 
     void statusIconsAndVoltageRange()
     {
-        QTemporaryDir folder(Tmp() + "/plate-XXXXXX");
+        QTemporaryDir folder(TestTmp() + "/plate-XXXXXX");
         QVERIFY(folder.isValid());
         Bench b;
         QVERIFY(b.Open(folder.path().toStdString()));
