@@ -489,6 +489,16 @@ void CViewIOC::RunCommand(int command)
     }
 }
 
+void CViewIOC::AddAveragePoints(CIOCompPlot& plot, int channel, const CEvtNewAverage& average, double xScale,
+                                double yScale)
+{
+    // Sample 0 is the sum's start value, not a measured point: drawing starts at 1.
+    for (size_t j = 1; j < average.m_Average.size(); ++j) {
+        const int64_t x = static_cast<int64_t>(j) * average.m_AverageTick - average.m_AveragePrePeakTime;
+        plot.AddPoint(channel, static_cast<double>(x) * xScale, average.m_Average[j] * yScale);
+    }
+}
+
 void CViewIOC::AppendPadded(std::string& out, const std::string& text, size_t width)
 {
     out += text;

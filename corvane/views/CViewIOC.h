@@ -13,6 +13,7 @@
 #include "CPvObserver.h"
 #include "PvGlobal.h"
 
+class CEvtNewAverage;
 class CIOCompPlot;
 class CPropUI;
 class CPropAnalyzer;
@@ -152,6 +153,10 @@ protected:
     // number as printf's "%-20.<decimals>f".
     static void AppendPadded(std::string& out, const std::string& text, size_t width = 20);
     static void AppendFixed(std::string& out, double value, int decimals = 6);
+    // An average's samples into a plot's channel, at their times from the Na
+    // peak, times the scales of the view's settings.
+    static void AddAveragePoints(CIOCompPlot& plot, int channel, const CEvtNewAverage& average, double xScale,
+                                 double yScale);
     // A plot's background, grid, data area and axes in the colours of its settings.
     static void ApplyPlotColors(CIOCompPlot& plot, const CPropUI& settings);
     // Hands a released marker to the controller, for the task and well shown.

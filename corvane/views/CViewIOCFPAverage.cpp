@@ -110,12 +110,7 @@ void CViewIOCFPAverage::DrawAverage(const CEvtNewAverage& average)
     plot->SuspendRepaint();
     plot->Clear();
     plot->SetInfoText("N = " + std::to_string(average.m_Count));
-    // Sample 0 is the sum's start value, not a measured point: drawing starts at 1.
-    for (size_t j = 1; j < average.m_Average.size(); ++j) {
-        const int64_t x = static_cast<int64_t>(j) * average.m_AverageTick - average.m_AveragePrePeakTime;
-        plot->AddPoint(channel, static_cast<double>(x) * settings.m_XScale,
-                       average.m_Average[j] * settings.m_YScale);
-    }
+    AddAveragePoints(*plot, channel, average, settings.m_XScale, settings.m_YScale);
     plot->ResumeRepaint();
     plot->EndBatch();
 }
