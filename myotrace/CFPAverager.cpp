@@ -30,10 +30,8 @@ void CFPAverager::Resize()
     if (m_interval == 0)
         return;
     const int64_t n = std::max<int64_t>(m_averageTime / m_interval, 0);
-    Fold();
-    m_sums.resize(static_cast<size_t>(n), 0);
-    m_recent.resize(m_sums.size(), 0);
-    m_window.resize(m_sums.size());
+    m_sums.Resize(static_cast<size_t>(n));
+    m_window.resize(m_sums.Size());
     m_voltsCount = 0;
 }
 
@@ -44,9 +42,7 @@ void CFPAverager::Reset()
     m_windowEnd = 0;
     m_count = 0;
     m_index = 0;
-    std::fill(m_sums.begin(), m_sums.end(), 0);
-    std::fill(m_recent.begin(), m_recent.end(), 0u);
-    m_recentWindows = 0;
+    m_sums.Clear();
     m_voltsCount = 0;
 }
 
@@ -68,44 +64,6 @@ void CFPAverager::OnPeak(int64_t time)
     // begin earlier cannot be filled, so the beat is skipped.
     m_collecting = m_windowStart >= m_interval;
 }
-
-namespace {
-
-// sums[i] += window[i]: integers, the same in any order.
-void AddPlain(const uint16_t* window, size_t n, uint32_t* sums)
-{
-    for (size_t i = 0; i < n; ++i)
-        sums[i] += window[i];
-}
-
-#if defined(__x86_64__)
-// Sixteen samples at a time; returns how many were added.
-__attribute__((target("avx512f"))) size_t Add16(const uint16_t* window, size_t n, uint32_t* sums)
-{
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        // The masked form: GCC 12 reports the unmasked one's undefined
-        // pass-through as uninitialised.
-        const __m512i samples = _mm512_maskz_cvtepu16_epi32(
-            0xFFFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + i)));
-        _mm512_storeu_si512(sums + i, _mm512_add_epi32(_mm512_loadu_si512(sums + i), samples));
-    }
-    return i;
-}
-#endif
-
-void AddWindow(const uint16_t* window, size_t n, uint32_t* sums)
-{
-    size_t done = 0;
-#if defined(__x86_64__)
-    static const bool vector = __builtin_cpu_supports("avx512f");
-    if (vector)
-        done = Add16(window, n, sums);
-#endif
-    AddPlain(window + done, n - done, sums + done);
-}
-
-} // namespace
 
 void CFPAverager::OnRawData(const CEvtNewRawData& event)
 {
@@ -148,10 +106,9 @@ void CFPAverager::OnRawData(const CEvtNewRawData& event)
         return;
     // The window is complete: its samples join the sums, which therefore
     // always hold whole windows only.
-    const size_t filled = std::min({static_cast<size_t>(m_index), m_window.size(), m_sums.size()});
-    AddWindow(m_window.data(), filled, m_recent.data());
-    if (++m_recentWindows == kRecentWindows)
-        Fold();
+    const size_t filled = std::min({static_cast<size_t>(m_index), m_window.size(), m_sums.Size()});
+    m_sums.Add(0, m_window.data(), filled);
+    m_sums.EndWindow();
     m_collecting = false;
     ++m_count;
     m_index = 0;
@@ -169,11 +126,16 @@ namespace {
 
 // (sum / count - zero) * factor for each sum: the conversion of the sums to
 // volts, one value after the other.
-// The sum of a sample is the older windows' in sums plus the recent ones' in
-// recent.
+// The sum of a sample is the older windows' in sums (null: none yet) plus the
+// recent ones' in recent.
 void SumsToVolts(const int64_t* sums, const uint32_t* recent, size_t n, int count, double zero, double factor,
                  double* volts)
 {
+    if (!sums) {
+        for (size_t i = 0; i < n; ++i)
+            volts[i] = (static_cast<double>(int64_t{recent[i]}) / count - zero) * factor;
+        return;
+    }
     for (size_t i = 0; i < n; ++i)
         volts[i] = (static_cast<double>(sums[i] + recent[i]) / count - zero) * factor;
 }
@@ -195,7 +157,8 @@ __attribute__((target("avx512f,avx512dq"))) size_t SumsToVolts8(const int64_t* s
         // pass-through as uninitialised.
         const __m512i recentSums = _mm512_maskz_cvtepu32_epi64(
             0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(recent + i)));
-        const __m512d sum = _mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_loadu_si512(sums + i), recentSums));
+        const __m512i older = sums ? _mm512_loadu_si512(sums + i) : _mm512_setzero_si512();
+        const __m512d sum = _mm512_cvtepi64_pd(_mm512_add_epi64(older, recentSums));
         _mm512_storeu_pd(volts + i,
                          _mm512_mul_pd(_mm512_sub_pd(_mm512_div_pd(sum, divisor), zeros), factors));
     }
@@ -205,29 +168,20 @@ __attribute__((target("avx512f,avx512dq"))) size_t SumsToVolts8(const int64_t* s
 
 } // namespace
 
-void CFPAverager::Fold()
-{
-    const size_t n = std::min(m_sums.size(), m_recent.size());
-    for (size_t i = 0; i < n; ++i) {
-        m_sums[i] += m_recent[i];
-        m_recent[i] = 0;
-    }
-    m_recentWindows = 0;
-}
-
 void CFPAverager::ConvertTo(std::vector<double>& volts) const
 {
-    const size_t n = m_sums.size();
+    const size_t n = m_sums.Size();
     volts.resize(n);
     const double zero = m_voltsZero;
     size_t done = 0;
 #if defined(__x86_64__)
     static const bool vector = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
     if (vector)
-        done = SumsToVolts8(m_sums.data(), m_recent.data(), n, m_count, zero, m_voltsFactor, volts.data());
+        done = SumsToVolts8(m_sums.Folded(), m_sums.Recent(), n, m_count, zero, m_voltsFactor, volts.data());
 #endif
-    SumsToVolts(m_sums.data() + done, m_recent.data() + done, n - done, m_count, zero, m_voltsFactor,
-                volts.data() + done);
+    const int64_t* folded = m_sums.Folded();
+    SumsToVolts(folded ? folded + done : nullptr, m_sums.Recent() + done, n - done, m_count, zero,
+                m_voltsFactor, volts.data() + done);
 }
 
 const std::vector<double>& CFPAverager::GetVolts() const

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CSubject.h"
+#include "CWindowSums.h"
 
 class CEvtNewRawData;
 
@@ -51,17 +52,8 @@ private:
     int64_t m_averageTime = 0;
     int m_count = 0;
     int m_index = 0;
-    void Fold();
 
-    // The sums of the completed windows' raw AD values per sample: the sums
-    // of the most recent windows, at most kRecentWindows of them, are kept
-    // apart in 32 bits (half the bytes to add to at every beat) and folded
-    // into the 64-bit sums when there are that many; the sum of sample i is
-    // m_sums[i] + m_recent[i].
-    static constexpr int kRecentWindows = 65536; // 65536 * 65535 < 2^32
-    std::vector<int64_t> m_sums;
-    std::vector<uint32_t> m_recent;
-    int m_recentWindows = 0;
+    CWindowSums m_sums;             // the completed windows' raw AD values per sample
     std::vector<uint16_t> m_window; // the open window's samples so far (m_index of them)
     // The average in volts of m_voltsCount windows, converted with the AD zero
     // and factor in force when the last window completed.

@@ -1,7 +1,6 @@
 #include "CFPLongAverager.h"
 
 #include <algorithm>
-#include <immintrin.h>
 
 #include "CNotifyEvent.h"
 #include "CSampleRing.h"
@@ -25,7 +24,8 @@ void CFPLongAverager::Resize()
 {
     const int64_t n = m_interval > 0 ? std::max<int64_t>(m_maxTime / m_interval, 0) : 0;
     m_lengths.clear();
-    m_sums.assign(static_cast<size_t>(n), 0);
+    m_sums.Clear();
+    m_sums.Resize(static_cast<size_t>(n));
     Reset();
 }
 
@@ -35,9 +35,7 @@ void CFPLongAverager::Reset()
     size_t filled = 0;
     for (size_t length : m_lengths)
         filled = std::max(filled, length);
-    std::fill_n(m_sums.begin(), filled, 0);
-    m_carry.clear();
-    m_windowsInSums = 0;
+    m_sums.Clear(filled);
     m_lengths.clear();
     m_open = false;
     m_openStart = 0;
@@ -46,7 +44,7 @@ void CFPLongAverager::Reset()
 
 void CFPLongAverager::OnNotify(const CNotifyEvent& event)
 {
-    if (m_sums.empty())
+    if (m_sums.Size() == 0)
         return;
     if (const auto* peak = dynamic_cast<const CEvtFPfastDetected*>(&event))
         m_peaks.push_back(peak->GetTime());
@@ -57,7 +55,7 @@ void CFPLongAverager::OnNotify(const CNotifyEvent& event)
 void CFPLongAverager::OnRawData(const CEvtNewRawData& event)
 {
     const CSampleRing& ring = event.GetRing();
-    const int64_t longest = static_cast<int64_t>(m_sums.size()) * m_interval;
+    const int64_t longest = static_cast<int64_t>(m_sums.Size()) * m_interval;
     for (int64_t peak : m_peaks) {
         const int64_t start = peak - m_prePeakTime;
         if (m_open)
@@ -73,38 +71,6 @@ void CFPLongAverager::OnRawData(const CEvtNewRawData& event)
     }
 }
 
-namespace {
-
-// sums[i] += from[i]: integer sums, so every path gives the same bits.
-void AddScalar(uint32_t* sums, const uint16_t* from, size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        sums[i] += from[i];
-}
-
-__attribute__((target("avx2"))) void AddAvx2(uint32_t* sums, const uint16_t* from, size_t n)
-{
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        const __m256i wide = _mm256_cvtepu16_epi32(raw);
-        auto* at = reinterpret_cast<__m256i*>(sums + i);
-        _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), wide));
-    }
-    AddScalar(sums + i, from + i, n - i);
-}
-
-void AddSamples(uint32_t* sums, const uint16_t* from, size_t n)
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        AddAvx2(sums, from, n);
-    else
-        AddScalar(sums, from, n);
-}
-
-} // namespace
-
 void CFPLongAverager::AddWindow(const CSampleRing& ring, int64_t start, int64_t end)
 {
     // A window whose start the ring no longer holds (a block of its whole
@@ -113,35 +79,21 @@ void CFPLongAverager::AddWindow(const CSampleRing& ring, int64_t start, int64_t 
         return;
     end = std::min(end, ring.GetLastTime() + m_interval);
     const auto n = static_cast<size_t>(
-        std::clamp<int64_t>((end - start) / m_interval, 0, static_cast<int64_t>(m_sums.size())));
+        std::clamp<int64_t>((end - start) / m_interval, 0, static_cast<int64_t>(m_sums.Size())));
     if (n == 0)
         return;
     // In runs up to the ring's end: no wrap test per sample.
     const uint16_t* data = ring.GetData();
     const auto capacity = static_cast<size_t>(ring.GetCapacity());
     auto index = static_cast<size_t>(ring.IndexAt(start));
-    // 32-bit sums hold 65535 windows of 16-bit samples: then they move on into
-    // 64-bit ones (half the memory traffic of adding to those directly).
-    if (m_windowsInSums == kWindowsPer32Bit)
-        FlushSums();
-    ++m_windowsInSums;
-    uint32_t* sums = m_sums.data();
     for (size_t done = 0; done < n;) {
         const size_t run = std::min(n - done, capacity - index);
-        AddSamples(sums + done, data + index, run);
+        m_sums.Add(done, data + index, run);
         done += run;
         index = 0;
     }
+    m_sums.EndWindow();
     m_lengths.push_back(n);
-}
-
-void CFPLongAverager::FlushSums()
-{
-    m_carry.resize(m_sums.size(), 0);
-    for (size_t i = 0; i < m_sums.size(); ++i)
-        m_carry[i] += m_sums[i];
-    std::fill(m_sums.begin(), m_sums.end(), 0);
-    m_windowsInSums = 0;
 }
 
 size_t CFPLongAverager::OpenLength(const CSampleRing& ring) const
@@ -149,7 +101,7 @@ size_t CFPLongAverager::OpenLength(const CSampleRing& ring) const
     if (!m_open || m_openStart < ring.GetOldestTime() || m_openStart > ring.GetLastTime())
         return 0;
     return static_cast<size_t>(std::clamp<int64_t>((ring.GetLastTime() - m_openStart) / m_interval + 1, 0,
-                                                   static_cast<int64_t>(m_sums.size())));
+                                                   static_cast<int64_t>(m_sums.Size())));
 }
 
 size_t CFPLongAverager::Length() const
@@ -199,7 +151,7 @@ int CFPLongAverager::ConvertTo(const CSampleRing& ring, std::vector<double>& vol
     for (size_t i = 0; i < n; ++i) {
         while (shorter < lengths.size() && lengths[shorter] <= i)
             ++shorter;
-        double sum = static_cast<double>(m_sums[i] + (m_carry.empty() ? 0 : m_carry[i]));
+        double sum = static_cast<double>(m_sums.At(i));
         auto beats = static_cast<double>(lengths.size() - shorter);
         if (i < openSamples) {
             const double sample = data[index];

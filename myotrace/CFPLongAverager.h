@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CSubject.h"
+#include "CWindowSums.h"
 
 class CEvtNewRawData;
 class CSampleRing;
@@ -63,12 +64,6 @@ private:
     double m_adFactor = 0.0;
     // Na peaks detected in the block not yet read: the detector sees a block first.
     std::vector<int64_t> m_peaks;
-    // Moves the 32-bit sums on into the 64-bit ones before they could overflow.
-    void FlushSums();
-
-    static constexpr int kWindowsPer32Bit = 65535; // of 16-bit samples
-    std::vector<uint32_t> m_sums;                  // per-sample sums of raw AD values of the last windows
-    std::vector<int64_t> m_carry;                  // and of those before (empty until needed)
-    int m_windowsInSums = 0;
+    CWindowSums m_sums;            // per-sample sums of raw AD values
     std::vector<size_t> m_lengths; // the completed windows' lengths, samples
 };
