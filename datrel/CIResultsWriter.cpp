@@ -61,7 +61,9 @@ void CIResultsWriter::WriteTemporary(CSafeFile& file, const std::string& path, c
     }
     const bool written = m_pImpl->Write(stream, results);
     const bool closed = stream.Close();
-    if (!written || !closed || !file.Finish(error)) {
+    // The flush to the disk waits for the disk: it is left to file.Commit(),
+    // which a batch runs while it analyses its next file.
+    if (!written || !closed) {
         file.Discard();
         throw CExcPvReader(-1, "Could not write results file: " + path);
     }

@@ -29,8 +29,9 @@ public:
     // created (also for a device or a folder in its place), and "Could not
     // write results file: <path>" when it cannot be written completely.
     void WriteFile(const std::string& path, const CResults& results);
-    // The same into a temporary file beside `path`, flushed to the disk;
-    // file.Commit() puts it in place. On a throw nothing is left behind.
+    // The same into a temporary file beside `path`, written completely;
+    // file.Commit() flushes it to the disk and puts it in place. On a throw
+    // nothing is left behind.
     void WriteTemporary(CSafeFile& file, const std::string& path, const CResults& results);
     // The same document as bytes in memory.
     std::string WriteMemory(const CResults& results);

@@ -124,7 +124,9 @@ void CISettingsWriter::WriteTemporary(CSafeFile& file, const std::string& path, 
     }
     const bool written = m_pImpl->Write(stream, compoundIndex);
     const bool closed = stream.Close();
-    if (!written || !closed || !file.Finish(error)) {
+    // The flush to the disk waits for the disk: it is left to file.Commit(),
+    // which a batch runs while it analyses its next file.
+    if (!written || !closed) {
         file.Discard();
         throw CExcPvReader(-1, "Could not write settings file: " + path);
     }

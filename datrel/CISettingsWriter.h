@@ -48,8 +48,9 @@ public:
     // device or a folder in its place), "Could not write settings file:
     // <path>" when it cannot be written completely.
     void WriteFile(const std::string& path, int compoundIndex = -1);
-    // The same into a temporary file beside `path`, flushed to the disk;
-    // file.Commit() puts it in place. On a throw nothing is left behind.
+    // The same into a temporary file beside `path`, written completely;
+    // file.Commit() flushes it to the disk and puts it in place. On a throw
+    // nothing is left behind.
     void WriteTemporary(CSafeFile& file, const std::string& path, int compoundIndex = -1);
     // The same document as bytes in memory.
     std::string WriteMemory(int compoundIndex = -1);

@@ -58,6 +58,8 @@ CBatchJob::CBatchJob(std::string path, const CBatchOptions& options)
 {
 }
 
+CBatchJob::~CBatchJob() = default;
+
 namespace {
 
 template <class T> const T& Record(CCorvaneControl& control)
@@ -137,17 +139,42 @@ double NormalizedOrNaN(const CResultsWell& well, enResponseType type)
 
 bool CBatchJob::Run()
 {
+    return Finish(Start());
+}
+
+bool CBatchJob::Start()
+{
     // Nothing may escape a job, which runs on a thread of its own: any error
     // fails this file with its message, and the other files go on.
     try {
-        return RunSteps();
+        return StartSteps();
     } catch (const std::exception& e) {
         m_Messages.push_back(e.what());
         return false;
     }
 }
 
-bool CBatchJob::RunSteps()
+bool CBatchJob::Finish(bool started)
+{
+    if (m_Save) {
+        const std::string failure = m_Save->Commit();
+        m_Save.reset();
+        if (!failure.empty()) {
+            m_Messages.push_back("The results were not saved.\n" + failure);
+            return false;
+        }
+    }
+    if (!started)
+        return false;
+    try {
+        return !m_Options.Report || WriteReport();
+    } catch (const std::exception& e) {
+        m_Messages.push_back(e.what());
+        return false;
+    }
+}
+
+bool CBatchJob::StartSteps()
 {
     CBatchInterface ui(*this);
     CControlOptions options;
@@ -217,7 +244,10 @@ bool CBatchJob::RunSteps()
         return false;
     }
 
-    if (!control.SaveResults())
+    // The documents reach the disk and their places in Finish, which a batch
+    // runs while it analyses its next file.
+    m_Save = control.BeginSaveResults();
+    if (!m_Save)
         return false;
 
     std::string workbook = m_Options.ExcelPath;
@@ -229,9 +259,6 @@ bool CBatchJob::RunSteps()
             return false;
         m_Workbook = workbook;
     }
-    if (m_Options.Report && !WriteReport())
-        return false;
-
     // The summary needs the means, the QT and the beat times only: the results
     // are read in place, without copying their averages.
     const CPropAnalyzer settings = Record<CPropAnalyzer>(control);

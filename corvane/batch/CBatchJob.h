@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 // One row of the per-dose summary: mean, sample SD and count of the wells'
 // normalized responses, and the mean raw QT interval.
+class CPendingSave;
 class CPropAnalyzer;
 class CResults;
 
@@ -43,10 +45,20 @@ class CBatchJob
 {
 public:
     CBatchJob(std::string path, const CBatchOptions& options);
+    ~CBatchJob(); // an unfinished save leaves the plate as it was
 
-    // Runs the whole job on the calling thread. False on any failure; the
-    // messages are in GetMessages(). Throws nothing.
+    // Runs the whole job on the calling thread: Finish(Start()). False on any
+    // failure; the messages are in GetMessages(). Throws nothing.
     bool Run();
+    // Opens, analyses and writes the results and settings documents without
+    // putting them in place yet; exports the workbook and makes the summary.
+    // The analysis's memory is freed on return.
+    bool Start();
+    // Puts the documents Start wrote in place once they are on the disk
+    // (even when a later part of Start failed, as a save done before it
+    // stands), then writes the report. May run on another thread than Start,
+    // never at the same time. True when Start had succeeded and all of this did.
+    bool Finish(bool started);
 
     const std::string& GetPath() const { return m_Path; }
     const std::vector<std::string>& GetMessages() const { return m_Messages; }
@@ -60,7 +72,7 @@ public:
     int GetProgress() const { return m_Progress; }
 
 private:
-    bool RunSteps();
+    bool StartSteps();
     // Runs corvane-report on the saved file; false with its messages on failure.
     bool WriteReport();
     // The per-dose summary and the endpoints of every well and dose; called
@@ -72,6 +84,7 @@ private:
 
     std::string m_Path;
     const CBatchOptions& m_Options;
+    std::unique_ptr<CPendingSave> m_Save;
     std::vector<std::string> m_Messages;
     std::vector<CDoseSummary> m_Summary;
     std::vector<CWellDoseEndpoints> m_Endpoints;

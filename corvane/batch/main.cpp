@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -135,33 +137,60 @@ int main(int argc, char** argv)
     std::atomic<size_t> next{0};
     std::mutex stateMutex;
 
+    // Each worker analyses its files one after the other. A file's documents
+    // reach the disk (Finish) on this thread while its worker analyses the
+    // next file: the wait for the disk costs no worker its core. A worker
+    // hands on a file only once its previous one is finished, so at most one
+    // save per worker waits. (This thread, not one made per file: a new
+    // thread would take the allocator arena the analysis threads hand on to
+    // each other, and every analysis would grow a new one.)
+    std::condition_variable changed;
+    std::deque<std::pair<size_t, bool>> toFinish; // job, started
+    size_t finished = 0;
     auto worker = [&] {
+        size_t previous = jobs.size();
         for (size_t i = next++; i < jobs.size(); i = next++) {
             {
                 std::lock_guard lock(stateMutex);
                 state[i] = 1;
             }
-            const bool success = jobs[i]->Run();
-            std::lock_guard lock(stateMutex);
-            ok[i] = success;
-            state[i] = 2;
+            const bool started = jobs[i]->Start();
+            {
+                std::unique_lock lock(stateMutex);
+                changed.wait(lock, [&] { return previous == jobs.size() || state[previous] == 2; });
+                toFinish.emplace_back(i, started);
+            }
+            changed.notify_all();
+            previous = i;
         }
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < std::min<int>(jobsAtOnce, static_cast<int>(jobs.size())); ++t)
         threads.emplace_back(worker);
-    if (showProgress) {
-        for (;;) {
-            {
-                std::lock_guard lock(stateMutex);
-                if (std::all_of(state.begin(), state.end(), [](int s) { return s == 2; }))
-                    break;
-                ShowProgress(jobs, state);
+    {
+        std::unique_lock lock(stateMutex);
+        auto shown = std::chrono::steady_clock::now();
+        while (finished < jobs.size()) {
+            changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return !toFinish.empty(); });
+            while (!toFinish.empty()) {
+                const auto [i, started] = toFinish.front();
+                toFinish.pop_front();
+                lock.unlock();
+                const bool success = jobs[i]->Finish(started);
+                lock.lock();
+                ok[i] = success;
+                state[i] = 2;
+                ++finished;
+                changed.notify_all();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (showProgress && std::chrono::steady_clock::now() - shown >= std::chrono::milliseconds(100)) {
+                ShowProgress(jobs, state);
+                shown = std::chrono::steady_clock::now();
+            }
         }
-        std::cerr << "\r\x1b[K" << std::flush;
     }
+    if (showProgress)
+        std::cerr << "\r\x1b[K" << std::flush;
     for (std::thread& t : threads)
         t.join();
 

@@ -418,19 +418,34 @@ std::string CCorvaneControl::MakeBackupTitle(const std::string& drive, const std
 bool CCorvaneControl::SaveResults()
 {
     CWaitCursor wait(m_UI);
+    const std::unique_ptr<CPendingSave> pending = BeginSaveResults();
+    if (!pending)
+        return false;
+    const std::string failure = pending->Commit();
+    if (!failure.empty()) {
+        m_UI.ShowMessage("The results were not saved.\n" + failure);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<CPendingSave> CCorvaneControl::BeginSaveResults()
+{
+    CWaitCursor wait(m_UI);
     const std::string path = m_Records.Get<CPropAnalyzerControl>()->m_FilePath;
     CPropAnalyzer analyzer = *m_Records.Get<CPropAnalyzer>();
     analyzer.SetProgram(m_Options.ProgramName);
     analyzer.SetProgramVersion(m_Options.ProgramVersion);
+    std::unique_ptr<CPendingSave> pending;
     try {
         // Written from the shared results in place: a copy would double the
         // memory of the averages for the time of the save.
-        ReadResults([&](const CResults& results) { m_Documents.Save(path, results, analyzer); });
+        ReadResults([&](const CResults& results) { pending = m_Documents.BeginSave(path, results, analyzer); });
     } catch (const CExcPvReader& e) {
         m_UI.ShowMessage("The results were not saved.\n" + e.GetMsg());
-        return false;
+        return nullptr;
     }
-    return true;
+    return pending;
 }
 
 void CCorvaneControl::ExportResults()

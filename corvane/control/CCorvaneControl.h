@@ -115,6 +115,11 @@ public:
     // file, the previous ones kept under a numbered backup title. False when
     // nothing was written (the user was told why).
     bool SaveResults();
+    // The same save up to both documents written, the plate locked and left
+    // as it was: the caller commits it (see CPendingSave), for a batch while
+    // it analyses its next file. Null when nothing was written (the user was
+    // told why).
+    std::unique_ptr<CPendingSave> BeginSaveResults();
     // Menu "Export Results": asks for the workbook path, then exports.
     void ExportResults();
     bool ExportResults(const std::string& path);

@@ -54,7 +54,16 @@ std::string CDocumentHandler::MakeBackupTitle(const std::string& drive, const st
 void CDocumentHandler::Save(const std::string& rawPath, const CResults& results,
                             const CPropAnalyzer& analyzer)
 {
-    const std::string failure = CPlateSave::Save(
+    const std::string failure = BeginSave(rawPath, results, analyzer)->Commit();
+    if (!failure.empty())
+        throw CExcPvReader(-1, failure);
+}
+
+std::unique_ptr<CPendingSave> CDocumentHandler::BeginSave(const std::string& rawPath, const CResults& results,
+                                                          const CPropAnalyzer& analyzer)
+{
+    std::string failure;
+    std::unique_ptr<CPendingSave> pending = CPlateSave::Write(
         rawPath,
         [&](CSafeFile& file, const std::string& path) {
             CIResultsWriter* writer = m_Datrel.GetResultsWriter();
@@ -67,9 +76,11 @@ void CDocumentHandler::Save(const std::string& rawPath, const CResults& results,
             writer->SetFromReader(*m_Datrel.GetSettingsReader());
             writer->SetAnalyzerProperty(analyzer);
             writer->WriteTemporary(file, path);
-        });
-    if (!failure.empty())
+        },
+        failure);
+    if (!pending)
         throw CExcPvReader(-1, failure);
+    return pending;
 }
 
 void CDocumentHandler::ExportExcel(const std::string& path, const CResults& results,

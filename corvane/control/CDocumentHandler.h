@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CDatrel.h"
+#include "CPlateSave.h"
 #include "CPropResultsExport.h"
 #include "CResults.h"
 #include "CSettingsRecords.h"
@@ -50,6 +52,10 @@ public:
     // numbered backup title. Whole or not at all, one save per plate at a
     // time (see CPlateSave): a failure leaves the plate's files as they were.
     void Save(const std::string& rawPath, const CResults& results, const CPropAnalyzer& analyzer);
+    // The save up to both documents written and the plate locked; the caller
+    // commits it (see CPendingSave). Throws as Save does.
+    std::unique_ptr<CPendingSave> BeginSave(const std::string& rawPath, const CResults& results,
+                                            const CPropAnalyzer& analyzer);
 
     // The summary workbook at `path` and one workbook per analysed well beside
     // it; throws when a workbook could not be written.

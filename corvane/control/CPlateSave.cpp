@@ -105,24 +105,37 @@ std::string CPlateSave::MakeBackupTitle(const std::string& directory, const std:
 std::string CPlateSave::Save(const std::string& rawDataPath, const Writer& writeResults,
                              const Writer& writeSettings, std::chrono::milliseconds lockWait)
 {
-    const CPath split(rawDataPath, false, false);
-    const std::string folder = split.GetDriveDirectory();
-    const std::string title = split.GetFileTitle();
-    const std::string targets[2] = {folder + title + ".pvr", folder + title + ".pvs"};
-    const std::string extensions[2] = {".pvr", ".pvs"};
-
-    CFileLock lock;
     std::string error;
-    if (!lock.Acquire(rawDataPath, lockWait, error))
-        return error;
+    const std::unique_ptr<CPendingSave> pending =
+        Write(rawDataPath, writeResults, writeSettings, error, lockWait);
+    return pending ? pending->Commit() : error;
+}
 
-    CSafeFile files[2];
+std::unique_ptr<CPendingSave> CPlateSave::Write(const std::string& rawDataPath, const Writer& writeResults,
+                                                const Writer& writeSettings, std::string& error,
+                                                std::chrono::milliseconds lockWait)
+{
+    const CPath split(rawDataPath, false, false);
+    std::unique_ptr<CPendingSave> pending(new CPendingSave);
+    pending->m_Folder = split.GetDriveDirectory();
+    pending->m_Title = split.GetFileTitle();
+    if (!pending->m_Lock.Acquire(rawDataPath, lockWait, error))
+        return nullptr;
     try {
-        writeResults(files[0], targets[0]);
-        writeSettings(files[1], targets[1]);
+        writeResults(pending->m_Files[0], pending->m_Folder + pending->m_Title + ".pvr");
+        writeSettings(pending->m_Files[1], pending->m_Folder + pending->m_Title + ".pvs");
     } catch (const CExcPvReader& e) {
-        return e.GetMsg();
+        error = e.GetMsg();
+        return nullptr;
     }
+    return pending;
+}
+
+std::string CPendingSave::Commit()
+{
+    const std::string targets[2] = {m_Folder + m_Title + ".pvr", m_Folder + m_Title + ".pvs"};
+    const std::string extensions[2] = {".pvr", ".pvs"};
+    std::string error;
 
     // Undoes the renames done so far, newest first.
     struct Move
@@ -142,7 +155,7 @@ std::string CPlateSave::Save(const std::string& rawDataPath, const Writer& write
     };
 
     if (Exists(targets[0]) || Exists(targets[1])) {
-        const std::string backup = folder + MakeBackupTitle(folder, title);
+        const std::string backup = m_Folder + CPlateSave::MakeBackupTitle(m_Folder, m_Title);
         for (int i = 0; i < 2; ++i) {
             if (!Exists(targets[i]))
                 continue;
@@ -155,7 +168,7 @@ std::string CPlateSave::Save(const std::string& rawDataPath, const Writer& write
         }
     }
     for (int i = 0; i < 2; ++i) {
-        if (!files[i].Commit(error)) {
+        if (!m_Files[i].Commit(error)) {
             rollBack();
             return error;
         }

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
-class CSafeFile;
+#include "CSafeFile.h"
+
+class CPendingSave;
 
 // Saves the results and settings documents of a plate, NAME.pvr and NAME.pvs
 // beside its raw data file, so that the plate can always be opened with
@@ -33,6 +36,14 @@ public:
     static std::string Save(const std::string& rawDataPath, const Writer& writeResults,
                             const Writer& writeSettings, std::chrono::milliseconds lockWait = kLockWait);
 
+    // Steps 1 and 2 only: the plate stays locked and unchanged until the
+    // returned save is committed (steps 3 and 4). Null with `error` set on
+    // failure. Lets a batch put one file's documents on the disk while it
+    // analyses the next.
+    static std::unique_ptr<CPendingSave> Write(const std::string& rawDataPath, const Writer& writeResults,
+                                               const Writer& writeSettings, std::string& error,
+                                               std::chrono::milliseconds lockWait = kLockWait);
+
     // A file title under which neither a results file nor a settings file
     // exists in the folder: NAME, else NAME_old0001, NAME_old0002, ...
     // (a title that already ends in _oldNNNN counts on from its number).
@@ -59,4 +70,29 @@ public:
 private:
     int m_fd = -1;
     bool m_Busy = false;
+};
+
+// A save whose two documents are written to their temporary files and wait,
+// with the plate locked, to reach the disk and take their places. Destroyed
+// uncommitted, it removes the temporary files: the plate stays as it was.
+// May be committed on another thread than the one that wrote it.
+class CPendingSave
+{
+public:
+    CPendingSave(const CPendingSave&) = delete;
+    CPendingSave& operator=(const CPendingSave&) = delete;
+
+    // Steps 3 and 4 of the save (see CPlateSave), waiting for the disk; empty
+    // on success, else the cause, and nothing of the plate has changed. The
+    // lock goes with the object.
+    std::string Commit();
+
+private:
+    friend class CPlateSave;
+    CPendingSave() = default;
+
+    CFileLock m_Lock;
+    CSafeFile m_Files[2];
+    std::string m_Folder;
+    std::string m_Title;
 };

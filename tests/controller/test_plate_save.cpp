@@ -156,3 +156,59 @@ TEST_F(PlateSave, ASecondSaveWaitsForTheLockOrFailsClearly)
     for (int i = 0; i <= 8; ++i)
         EXPECT_EQ(pairs["R" + std::to_string(i)], "S" + std::to_string(i)) << i;
 }
+
+// A batch writes a plate's documents, then commits them on another thread
+// while it analyses its next file: until then the plate is locked and as it
+// was; a save never committed leaves nothing behind.
+TEST_F(PlateSave, AWrittenSaveChangesThePlateOnlyWhenCommitted)
+{
+    Put("run.pvr", "R0");
+    Put("run.pvs", "S0");
+    const auto before = Folder();
+    // As the document writers do: written, the flush to the disk left to the commit.
+    auto unflushed = [](const std::string& text) {
+        return [text](CSafeFile& file, const std::string& path) {
+            std::string error;
+            if (!file.Create(path, error) || !file.Write(text.data(), text.size(), error))
+                throw CExcPvReader(-1, error);
+        };
+    };
+    auto visible = [this] {
+        auto files = Folder();
+        std::erase_if(files, [](const auto& entry) { return entry.first.front() == '.'; });
+        return files;
+    };
+
+    std::string error;
+    std::unique_ptr<CPendingSave> pending = CPlateSave::Write(Raw(), unflushed("R1"), unflushed("S1"), error);
+    ASSERT_TRUE(pending) << error;
+    EXPECT_EQ(visible(), before);
+    EXPECT_EQ(Folder().size(), before.size() + 2) << "the two temporary files";
+    EXPECT_EQ(CPlateSave::Save(Raw(), Text("R2"), Text("S2"), std::chrono::milliseconds(50)),
+              "The plate is being saved by another run: " + Raw());
+
+    std::string committed = "not run";
+    std::thread([&] { committed = pending->Commit(); }).join();
+    pending.reset();
+    EXPECT_EQ(committed, "");
+    const std::map<std::string, std::string> expected = {
+        {"run.pvd", "raw"}, {"run.pvr", "R1"}, {"run.pvs", "S1"}, {"run_old0001.pvr", "R0"},
+        {"run_old0001.pvs", "S0"},
+    };
+    EXPECT_EQ(Folder(), expected);
+
+    // Written and dropped: the plate as it was, no temporary file, the lock free.
+    const auto committedPlate = Folder();
+    pending = CPlateSave::Write(Raw(), unflushed("R3"), unflushed("S3"), error);
+    ASSERT_TRUE(pending) << error;
+    pending.reset();
+    EXPECT_EQ(Folder(), committedPlate);
+    EXPECT_EQ(CPlateSave::Save(Raw(), Text("R4"), Text("S4"), std::chrono::milliseconds(0)), "");
+
+    // A writer that fails gives no pending save and the cause.
+    auto failing = [](CSafeFile&, const std::string& path) {
+        throw CExcPvReader(-1, "Could not write settings file: " + path);
+    };
+    EXPECT_FALSE(CPlateSave::Write(Raw(), unflushed("R5"), failing, error));
+    EXPECT_EQ(error, "Could not write settings file: " + (m_Dir / "run.pvs").string());
+}
