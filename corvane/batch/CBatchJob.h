@@ -8,12 +8,12 @@
 #include "CBatchOptions.h"
 #include "CEndpointTable.h"
 
-// One row of the per-dose summary: mean, sample SD and count of the wells'
-// normalized responses, and the mean raw QT interval.
 class CPendingSave;
 class CPropAnalyzer;
 class CResults;
 
+// One row of the per-dose summary: mean, sample SD and count of the wells'
+// normalized responses, and the mean raw QT interval.
 struct CDoseSummary
 {
     uint64_t Dose = 0; // picomolar
