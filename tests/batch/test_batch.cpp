@@ -193,6 +193,30 @@ TEST_F(Batch, SeveralJobsGiveTheSameResultsAsOneByOne)
     EXPECT_EQ(ReadAll(m_Dir / "parallel" / "b1.pvr"), ReadAll(m_Dir / "b1.pvr"));
 }
 
+// A file's save is put in place while its worker goes on to the next file:
+// the same plate twice in one run must wait for that save, never lose it.
+TEST_F(Batch, ThePlateTwiceInOneRunKeepsBothSaves)
+{
+    const std::string raw = Plate("twice", 13);
+    const std::string original = ReadAll(m_Dir / "twice.pvr");
+    for (const char* jobs : {"1", "2"}) {
+        const Outcome o = Run(raw + " " + raw + " -q --jobs " + jobs);
+        ASSERT_EQ(o.status, 0) << jobs << ": " << o.err;
+        EXPECT_NE(o.out.find("2 of 2 files analysed"), std::string::npos) << o.out;
+    }
+    // Four saves: the original and the first three results are backups, in order.
+    EXPECT_EQ(ReadAll(m_Dir / "twice_old0001.pvr"), original);
+    const std::string analysed = ReadAll(m_Dir / "twice.pvr");
+    EXPECT_NE(analysed, original);
+    for (const char* backup : {"twice_old0002", "twice_old0003", "twice_old0004"}) {
+        EXPECT_TRUE(fs::exists(m_Dir / (std::string(backup) + ".pvs"))) << backup;
+        EXPECT_EQ(ReadAll(m_Dir / (std::string(backup) + ".pvr")), analysed) << backup;
+    }
+    EXPECT_FALSE(fs::exists(m_Dir / "twice_old0005.pvr"));
+    for (const auto& entry : fs::directory_iterator(m_Dir))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
+}
+
 TEST(BatchOptions, CommandLineErrorsAndUnitTexts)
 {
     const CBatchOptions o = ParseBatchOptions({"--threshold", "-60 uV", "--rise-max", "700 \xC2\xB5s",
