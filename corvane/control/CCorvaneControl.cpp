@@ -440,7 +440,8 @@ std::unique_ptr<CPendingSave> CCorvaneControl::BeginSaveResults()
     try {
         // Written from the shared results in place: a copy would double the
         // memory of the averages for the time of the save.
-        ReadResults([&](const CResults& results) { pending = m_Documents.BeginSave(path, results, analyzer); });
+        ReadResults(
+            [&](const CResults& results) { pending = m_Documents.BeginSave(path, results, analyzer); });
     } catch (const CExcPvReader& e) {
         m_UI.ShowMessage("The results were not saved.\n" + e.GetMsg());
         return nullptr;

@@ -192,8 +192,8 @@ TEST_F(PlateSave, AWrittenSaveChangesThePlateOnlyWhenCommitted)
     pending.reset();
     EXPECT_EQ(committed, "");
     const std::map<std::string, std::string> expected = {
-        {"run.pvd", "raw"}, {"run.pvr", "R1"}, {"run.pvs", "S1"}, {"run_old0001.pvr", "R0"},
-        {"run_old0001.pvs", "S0"},
+        {"run.pvd", "raw"},        {"run.pvr", "R1"},         {"run.pvs", "S1"},
+        {"run_old0001.pvr", "R0"}, {"run_old0001.pvs", "S0"},
     };
     EXPECT_EQ(Folder(), expected);
 
