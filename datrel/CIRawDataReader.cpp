@@ -3,6 +3,7 @@
 #include "CExcPvReader.h"
 #include "CRawDataField.h"
 #include "CRawDataLayout.h"
+#include "CodePage.h"
 
 #include <algorithm>
 #include <bit>
@@ -49,7 +50,7 @@ public:
                     continue;
                 throw CExcPvReader("Error reading file " + m_Path + " at offset " +
                                    std::to_string(pos + static_cast<std::int64_t>(done)) + ": " +
-                                   std::strerror(errno));
+                                   SystemErrorText(errno));
             }
             if (got == 0)
                 break;

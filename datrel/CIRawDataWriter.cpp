@@ -3,6 +3,7 @@
 #include "CExcPvReader.h"
 #include "CRawDataField.h"
 #include "CRawDataLayout.h"
+#include "CodePage.h"
 #include "PvGlobal.h"
 
 #include <bit>
@@ -247,7 +248,7 @@ public:
         int rc = ::close(m_Fd);
         m_Fd = -1;
         if (rc != 0)
-            throw CExcPvReader("Error writing file " + m_Path + ": " + std::strerror(errno));
+            throw CExcPvReader("Error writing file " + m_Path + ": " + SystemErrorText(errno));
     }
 
 private:
@@ -310,7 +311,7 @@ private:
                 if (errno == EINTR)
                     continue;
                 throw CExcPvReader("Error writing file " + m_Path + " at offset " + std::to_string(pos) +
-                                   ": " + std::strerror(errno));
+                                   ": " + SystemErrorText(errno));
             }
             pos += done;
             std::size_t left = static_cast<std::size_t>(done);

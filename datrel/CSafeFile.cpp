@@ -8,11 +8,13 @@
 #include <cstring>
 #include <random>
 
+#include "CodePage.h"
+
 namespace {
 
 std::string Cause(int error)
 {
-    return std::strerror(error != 0 ? error : EIO);
+    return SystemErrorText(error != 0 ? error : EIO);
 }
 
 // "dir/name.pvr" gives "dir/.name.pvr." + six letters + ".tmp": hidden, and

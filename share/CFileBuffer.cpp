@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "CodePage.h"
+
 CFileBuffer::~CFileBuffer()
 {
     Close();
@@ -20,7 +22,7 @@ bool CFileBuffer::Open(const std::string& path, const char* mode, char* errorTex
     m_file = std::fopen(path.c_str(), mode);
     if (m_file == nullptr) {
         if (errorText != nullptr && errorTextSize > 0) {
-            std::snprintf(errorText, errorTextSize, "%s", std::strerror(errno != 0 ? errno : EIO));
+            std::snprintf(errorText, errorTextSize, "%s", SystemErrorText(errno != 0 ? errno : EIO).c_str());
         }
         return false;
     }

@@ -1,5 +1,9 @@
 #include "CodePage.h"
 
+#include <langinfo.h>
+
+#include <cstring>
+
 namespace {
 
 // Code points of the bytes 0x80..0x9F; the rest of the code page equals Latin-1.
@@ -100,4 +104,13 @@ std::string Utf8ToWin1252(const std::string& text)
         i += 1 + extra;
     }
     return out;
+}
+
+std::string SystemErrorText(int error)
+{
+    const std::string text = std::strerror(error);
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0))
+        return Utf8ToWin1252(text);
+    return text;
 }

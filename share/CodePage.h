@@ -19,3 +19,8 @@ std::string Win1252ToUtf8(const std::string& text);
 
 // Malformed UTF-8 sequences become '?', one per offending byte.
 std::string Utf8ToWin1252(const std::string& text);
+
+// The C library's text for an errno value, in Windows-1252. The library gives
+// it in the code set of the locale, UTF-8 wherever a language is set (the
+// desktop program takes the user's locale), which the program's texts are not.
+std::string SystemErrorText(int error);

@@ -14,6 +14,7 @@
 #include "CExcPvReader.h"
 #include "CPath.h"
 #include "CSafeFile.h"
+#include "CodePage.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
 
 std::string Cause()
 {
-    return std::strerror(errno != 0 ? errno : EIO);
+    return SystemErrorText(errno != 0 ? errno : EIO);
 }
 
 } // namespace

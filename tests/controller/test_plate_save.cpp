@@ -13,6 +13,7 @@
 #include "CExcPvReader.h"
 #include "CPlateSave.h"
 #include "CSafeFile.h"
+#include "CodePage.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +93,7 @@ TEST_F(PlateSave, AFailureAfterTheBackupsMovesThemBack)
         fs::remove(file.GetTemporaryPath());
     };
     const std::string message = CPlateSave::Save(Raw(), Text("R1"), vanishing);
-    EXPECT_EQ(message, "Could not write " + (m_Dir / "run.pvs").string() + ": " + std::strerror(ENOENT));
+    EXPECT_EQ(message, "Could not write " + (m_Dir / "run.pvs").string() + ": " + SystemErrorText(ENOENT));
     EXPECT_EQ(Folder(), before);
 }
 

@@ -14,6 +14,7 @@
 
 #include "CIResultsWriter.h"
 #include "CSafeFile.h"
+#include "CodePage.h"
 
 namespace fs = std::filesystem;
 
@@ -109,7 +110,7 @@ TEST_F(SafeFile, DevicesFoldersAndMissingFoldersAreRefusedWithTheCause)
         {"/dev/null", "Could not write /dev/null: not a regular file"},
         {m_Dir.string(), "Could not write " + m_Dir.string() + ": not a regular file"},
         {(m_Dir / "no" / "run.pvr").string(),
-         "Could not write " + (m_Dir / "no" / "run.pvr").string() + ": " + std::strerror(ENOENT)},
+         "Could not write " + (m_Dir / "no" / "run.pvr").string() + ": " + SystemErrorText(ENOENT)},
         {"", "Could not write : no file name given"},
     };
     for (const auto& c : cases) {
@@ -140,7 +141,7 @@ TEST_F(SafeFile, AFileSizeLimitFailsTheWriteAndLeavesNothing)
             ::_exit(2);
         const std::string block(10000, 'x');
         const bool written = file.Write(block.data(), block.size(), error);
-        ::_exit(!written && error == "Could not write " + target + ": " + std::strerror(EFBIG) ? 0 : 1);
+        ::_exit(!written && error == "Could not write " + target + ": " + SystemErrorText(EFBIG) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

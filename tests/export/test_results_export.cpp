@@ -5,6 +5,7 @@
 #include "CPropRecordPlate.h"
 #include "CPropResultsExport.h"
 #include "CResults.h"
+#include "CodePage.h"
 #include "XlsReadBack.h"
 
 #include <gtest/gtest.h>
@@ -391,7 +392,7 @@ TEST_F(ResultsExportTest, TheFailuresOfAnExportAreListed)
     const std::string missing = (m_dir / "missing" / "Summary.xls").string();
     m_export.ExportExcel(missing, failures);
     EXPECT_EQ(failures, std::vector<std::string>{"Could not write workbook " + missing + ": " +
-                                                 std::string(std::strerror(ENOENT))});
+                                                 SystemErrorText(ENOENT)});
     EXPECT_TRUE(FilesIn(m_dir).empty());
 
     failures.clear();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+
 #include "CodePage.h"
 
 TEST(CodePage, ConvertsMicroPlusMinusAndEuroToUtf8)
@@ -31,4 +35,29 @@ TEST(CodePage, ReplacesWhatTheCodePageCannotHold)
     EXPECT_EQ(Utf8ToWin1252("\xC2"
                             "b"),
               "?b"); // missing continuation
+}
+
+// The C library's error texts come in the locale's code set: under a German
+// UTF-8 locale (the desktop program takes the user's locale) they must reach
+// the program's texts as Windows-1252, not as UTF-8 bytes that would show as
+// "GerÃ¤t" once the texts are converted for the screen.
+TEST(CodePage, SystemErrorTextsInTheProgramsCodePage)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    EXPECT_EQ(SystemErrorText(ENOSPC).empty(), false);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        std::setlocale(LC_ALL, saved.c_str());
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    }
+    const std::string german = SystemErrorText(ENOSPC);
+    const std::string utf8 = std::strerror(ENOSPC);
+    // Every text is the library's, converted: back in UTF-8 it is the same.
+    for (int e = 1; e < 134; ++e)
+        EXPECT_EQ(Win1252ToUtf8(SystemErrorText(e)), std::string(std::strerror(e))) << e;
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(SystemErrorText(ENOSPC), "No space left on device");
+    std::setlocale(LC_ALL, saved.c_str());
+    if (utf8 == "No space left on device")
+        GTEST_SKIP() << "the C library's German messages are not installed";
+    EXPECT_EQ(german, "Auf dem Ger\xE4t ist kein Speicherplatz mehr verf\xFCgbar");
 }

@@ -1,3 +1,4 @@
+#include "CodePage.h"
 #include "XmlTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -280,7 +281,7 @@ TEST(XmlFile, OpenFailureGivesTheSystemText)
     CFileBuffer file;
     char error[100] = "unchanged";
     EXPECT_FALSE(file.Open("/nonexistent-dir-corvane/x.pvr", "r", error));
-    EXPECT_STREQ(error, std::strerror(ENOENT)); // in the language of the locale
+    EXPECT_EQ(std::string(error), SystemErrorText(ENOENT)); // in the language of the locale
     EXPECT_FALSE(file.IsOpen());
     EXPECT_TRUE(file.Close());
 }
