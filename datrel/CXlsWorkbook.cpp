@@ -570,7 +570,8 @@ std::string BuildCompoundDocument(const std::string& stream, std::string& bytes)
     std::string cause;
     if (const GError* sinkError = gsf_output_error(sink)) {
         ok = false;
-        cause = sinkError->message ? sinkError->message : "";
+        // GLib's messages are UTF-8 in every locale.
+        cause = sinkError->message ? Utf8ToWin1252(sinkError->message) : "";
     }
     if (ok) {
         const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink));
