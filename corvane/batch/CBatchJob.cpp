@@ -182,6 +182,7 @@ bool CBatchJob::StartSteps()
     options.Playback = false;
     options.AnalysisRawDataEvents = false;
     options.AnalysisBeatEvents = false;
+    options.AnalysisOnOwnThread = false;
     CCorvaneControl control(ui, options);
 
     if (!control.OpenRawDataFile(m_Path))

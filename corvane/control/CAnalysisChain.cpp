@@ -99,6 +99,10 @@ void CAnalysisChain::Start(int recordings)
     // A fresh source before the thread exists: the thread and its observers may
     // ask for it at once, while m_Thread is still being assigned.
     m_Stop = std::stop_source();
+    if (!m_OwnThread) {
+        Run(m_Stop.get_token(), recordings);
+        return;
+    }
     m_Thread = std::jthread([this, recordings, stop = m_Stop.get_token()] { Run(stop, recordings); });
 }
 

@@ -56,6 +56,9 @@ public:
     // the well gets its average when the recording ends, as the others do.
     // Call before Start.
     void SetBeatEvents(bool send) { m_BeatEvents = send; }
+    // Whether Start runs the chain on a thread of its own (the default) or on
+    // the calling thread, returning when it has ended. Call before Start.
+    void SetOwnThread(bool own) { m_OwnThread = own; }
     // Starts the chain over that many recordings; StepAverage must be 2 ("Open").
     // The reader is the chain's until it has ended. Call on the owner's thread.
     void Start(int recordings);
@@ -107,6 +110,7 @@ private:
     std::atomic<bool> m_EnginePass{false};
     bool m_RawDataEvents = true;
     bool m_BeatEvents = true;
+    bool m_OwnThread = true;
     mutable std::mutex m_ErrorMutex;
     std::string m_Error;
     std::stop_source m_Stop;

@@ -15,6 +15,7 @@ CCorvaneControl::CCorvaneControl(CUserInterface& ui, CControlOptions options)
 {
     m_Analysis.SetRawDataEvents(m_Options.AnalysisRawDataEvents);
     m_Analysis.SetBeatEvents(m_Options.AnalysisBeatEvents);
+    m_Analysis.SetOwnThread(m_Options.AnalysisOnOwnThread);
     for (auto& state : m_StepStates)
         state = 0;
     for (const auto& [step, state] : m_Records.Get<CPropAnalyzerControl>()->m_StepStates)

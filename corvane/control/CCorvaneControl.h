@@ -39,6 +39,11 @@ struct CControlOptions
     // The analysis follows the selected well at every beat for its views (beat
     // intervals, the running average); a program without views saves the work.
     bool AnalysisBeatEvents = true;
+    // The analysis runs on a thread of its own, so that the GUI thread stays
+    // free; a program that would only wait for it runs it on the thread that
+    // asks for it (the request returns when the analysis has ended), where
+    // its data stay in that core's cache.
+    bool AnalysisOnOwnThread = true;
 };
 
 // The controller: owns the files, the engine, the results and one instance of

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "ControllerFixture.h"
 
 TEST(ControllerEvents, FirstDetectionSendsNoIntervalAndTheSecondOneItsOwnMean)
@@ -78,32 +82,56 @@ TEST(ControllerEvents, AWellSwitchReplaysTheStoredIntervalsAndAverages)
 // data view no segment is sent, and without any view the selected well is
 // not followed at every beat (no beat intervals, no running averages); progress
 // is still sent, and the results are those of a run that sends everything.
+// The batch, which only waits for the analysis, runs it on its own thread.
 TEST(ControllerEvents, AnalysisWithoutViewEventsGivesTheSameResults)
 {
     struct Case
     {
         bool rawData;
         bool beats;
+        bool ownThread;
+    };
+    // The threads the analysis raised its progress on.
+    class ProgressThreads : public CPvObserver
+    {
+    public:
+        explicit ProgressThreads(CPvSubject* subject) : CPvObserver(subject) {}
+        void OnNotify(const CNotifyEvent& event) override
+        {
+            if (dynamic_cast<const CEvtProgress*>(&event)) {
+                std::lock_guard lock(Mutex);
+                Ids.insert(std::this_thread::get_id());
+            }
+        }
+        std::mutex Mutex;
+        std::set<std::thread::id> Ids;
     };
     PlateFolder plate("quiet");
     std::vector<CResults> results;
-    for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+    for (const Case c : {Case{true, true, true}, Case{false, true, true}, Case{true, false, true},
+                         Case{false, false, false}}) {
         ScriptedUI ui;
         CControlOptions options = HeadlessOptions();
         options.AnalysisRawDataEvents = c.rawData;
         options.AnalysisBeatEvents = c.beats;
+        options.AnalysisOnOwnThread = c.ownThread;
         CCorvaneControl control(ui, options);
         ASSERT_TRUE(control.OpenRawDataFile(plate.RawPath()));
         EventLog log(&control);
+        ProgressThreads threads(&control);
         RunAnalysis(control);
         ASSERT_EQ(control.GetAnalysisError(), "");
         std::lock_guard lock(log.Mutex);
         const std::string which = std::string("raw data events ") + (c.rawData ? "on" : "off") +
-                                  ", beat events " + (c.beats ? "on" : "off");
+                                  ", beat events " + (c.beats ? "on" : "off") + ", own thread " +
+                                  (c.ownThread ? "yes" : "no");
         EXPECT_EQ(log.RawSegments > 0, c.rawData) << which;
         EXPECT_EQ(!log.Isi.empty(), c.beats) << which;
         EXPECT_EQ(!log.AverageRecordings.empty(), c.beats) << which;
         EXPECT_FALSE(log.Progress.empty()) << which;
+        std::lock_guard threadLock(threads.Mutex);
+        EXPECT_EQ(threads.Ids.size(), 1u) << which;
+        EXPECT_EQ(threads.Ids.count(std::this_thread::get_id()), c.ownThread ? 0u : 1u) << which;
         results.push_back(control.CopyResults());
     }
     for (size_t k = 1; k < results.size(); ++k) {
