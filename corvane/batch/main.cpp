@@ -143,10 +143,17 @@ int main(int argc, char** argv)
     // hands on a file only once its previous one is finished, so at most one
     // save per worker waits. (This thread, not one made per file: a new
     // thread would take the allocator arena the analysis threads hand on to
-    // each other, and every analysis would grow a new one.)
+    // each other, and every analysis would grow a new one.) A report takes
+    // far longer than the save it follows: with reports, each worker finishes
+    // its files itself, so that the reports are written side by side.
     std::condition_variable changed;
     std::deque<std::pair<size_t, bool>> toFinish; // job, started
     size_t finished = 0;
+    auto done = [&](size_t i, bool success) { // with stateMutex held
+        ok[i] = success;
+        state[i] = 2;
+        ++finished;
+    };
     auto worker = [&] {
         size_t previous = jobs.size();
         for (size_t i = next++; i < jobs.size(); i = next++) {
@@ -155,6 +162,13 @@ int main(int argc, char** argv)
                 state[i] = 1;
             }
             const bool started = jobs[i]->Start();
+            if (options.Report) {
+                const bool success = jobs[i]->Finish(started);
+                std::lock_guard lock(stateMutex);
+                done(i, success);
+                changed.notify_all();
+                continue;
+            }
             {
                 std::unique_lock lock(stateMutex);
                 changed.wait(lock, [&] { return previous == jobs.size() || state[previous] == 2; });
@@ -171,16 +185,15 @@ int main(int argc, char** argv)
         std::unique_lock lock(stateMutex);
         auto shown = std::chrono::steady_clock::now();
         while (finished < jobs.size()) {
-            changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return !toFinish.empty(); });
+            changed.wait_for(lock, std::chrono::milliseconds(100),
+                             [&] { return !toFinish.empty() || finished == jobs.size(); });
             while (!toFinish.empty()) {
                 const auto [i, started] = toFinish.front();
                 toFinish.pop_front();
                 lock.unlock();
                 const bool success = jobs[i]->Finish(started);
                 lock.lock();
-                ok[i] = success;
-                state[i] = 2;
-                ++finished;
+                done(i, success);
                 changed.notify_all();
             }
             if (showProgress && std::chrono::steady_clock::now() - shown >= std::chrono::milliseconds(100)) {
