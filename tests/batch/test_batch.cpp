@@ -271,13 +271,19 @@ TEST_F(Batch, HelpVersionAndUsageErrors)
 TEST_F(Batch, ReportWritesThePdfOfEachFileHeadless)
 {
     const std::string raw = Plate("reported");
+    const std::string other = Plate("other", 5);
     const fs::path reports = m_Dir / "reports";
     fs::create_directories(reports);
-    // No display at all: the report program must not need one.
+    // No display at all: the report program must not need one. Two jobs,
+    // each of which reports on its saved files.
     const Outcome o =
         Run("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(CORVANE_BATCH_EXE) +
-            " --average '900 ms' --report-dir " + reports.string() + " " + raw);
+            " --jobs 2 --average '900 ms' --report-dir " + reports.string() + " " + raw + " " + other);
     ASSERT_EQ(o.status, 0) << o.out << o.err;
+    for (const char* name : {"reported", "other"}) {
+        EXPECT_TRUE(fs::exists(reports / (std::string(name) + ".pdf"))) << name;
+        EXPECT_TRUE(fs::exists(m_Dir / (std::string(name) + "_old0001.pvr"))) << name << ": not saved";
+    }
     const fs::path pdf = reports / "reported.pdf";
     ASSERT_TRUE(fs::exists(pdf));
     EXPECT_NE(o.out.find("; report " + pdf.string()), std::string::npos) << o.out;
