@@ -1,7 +1,9 @@
 #include "CBatchOptions.h"
 
+#include <set>
 #include <stdexcept>
 
+#include "CPath.h"
 #include "CPvExceptions.h"
 #include "CodePage.h"
 #include "PvGlobal.h"
@@ -120,6 +122,21 @@ CBatchOptions ParseBatchOptions(const std::vector<std::string>& args)
         throw std::invalid_argument("--excel and --excel-dir exclude each other");
     if (o.Threshold && o.AutoFactor)
         throw std::invalid_argument("--threshold and --auto-factor exclude each other");
+    // Reports and workbooks are named after the raw data file's title, all in
+    // one folder: files of the same title would overwrite each other's.
+    if (o.Report || !o.ExcelDir.empty()) {
+        std::set<std::string> titles;
+        for (const std::string& file : o.Files) {
+            const std::string title = CPath(file).GetFileTitle();
+            if (!titles.insert(title).second) {
+                const char* what = o.Report && !o.ExcelDir.empty() ? "reports and workbooks"
+                                   : o.Report                      ? "reports"
+                                                                   : "workbooks";
+                throw std::invalid_argument("two raw data files named " + title + ": their " + what +
+                                            " would overwrite each other");
+            }
+        }
+    }
     return o;
 }
 

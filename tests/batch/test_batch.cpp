@@ -227,6 +227,10 @@ TEST(BatchOptions, CommandLineErrorsAndUnitTexts)
     EXPECT_EQ(*o.PrePeak, 50000);
     EXPECT_EQ(*o.Average, 1000000);
     EXPECT_EQ(o.Files, std::vector<std::string>{"x.pvd"});
+    // Titles that differ, and the same title without a report or workbook, pass.
+    EXPECT_EQ(ParseBatchOptions({"--report", "--excel-dir", "out", "a/run.pvd", "b/run2.pvd"}).Files.size(),
+              2u);
+    EXPECT_EQ(ParseBatchOptions({"a/run.pvd", "b/run.pvd"}).Files.size(), 2u);
 
     const struct
     {
@@ -242,6 +246,12 @@ TEST(BatchOptions, CommandLineErrorsAndUnitTexts)
          "--threshold and --auto-factor exclude each other"},
         {{"--bogus", "x.pvd"}, "unknown option --bogus"},
         {{"x.pvd", "--pre-peak"}, "missing value for --pre-peak"},
+        {{"--report", "a/run.pvd", "b/run.pvd"},
+         "two raw data files named run: their reports would overwrite each other"},
+        {{"--excel-dir", "out", "run.pvd", "b/run.pvd"},
+         "two raw data files named run: their workbooks would overwrite each other"},
+        {{"--report", "--excel-dir", "out", "run.pvd", "run.pvd"},
+         "two raw data files named run: their reports and workbooks would overwrite each other"},
     };
     for (const auto& c : bad) {
         try {
