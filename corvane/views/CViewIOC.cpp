@@ -162,7 +162,7 @@ void CViewIOC::ToggleRecording(int plotIndex, int recordings, enResponseType res
         subject->SetProperty(analyzer);
 }
 
-void CViewIOC::ShowSelectionOf(enResponseType type)
+void CViewIOC::ShowSelectionOf(std::optional<enResponseType> type)
 {
     const CPropAnalyzerControl* control = GetAnalyzerControl();
     const auto* analyzer = FindProperty<CPropAnalyzer>();
@@ -171,8 +171,8 @@ void CViewIOC::ShowSelectionOf(enResponseType type)
     const enTask task = StringToTask(control->m_CurrentTask);
     const int well = control->m_SelectedWell;
     for (int i = 0; i < GetPlotCount(); ++i) {
-        const bool included = analyzer->GetSelection(task, i, well, type) != SelectionDeselected &&
-                              analyzer->GetAnalyze(task, i, well);
+        const bool included = analyzer->GetAnalyze(task, i, well) &&
+                              (!type || analyzer->GetSelection(task, i, well, *type) != SelectionDeselected);
         GetPlot(i)->ShowSelection(included);
     }
 }

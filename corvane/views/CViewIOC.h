@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -162,8 +163,9 @@ protected:
     // Hands a released marker to the controller, for the task and well shown.
     void SendCursorMoved(CPropCursorMoved cursor);
     // Each plot's status icon from the analyzer record: a recording counts as
-    // included while it is analysed and its response is not deselected.
-    void ShowSelectionOf(enResponseType type);
+    // included while it is analysed and its response (when given) is not
+    // deselected.
+    void ShowSelectionOf(std::optional<enResponseType> type);
     // The status icon of a recording's average: takes the recording out of
     // the responses or, when it is out (response deselected), brings it back;
     // the first recording's icon acts on every recording of the well. Nothing

@@ -319,14 +319,7 @@ void CViewIOCRaw::OnPlotActivated(int childId)
 
 void CViewIOCRaw::RefreshSelection()
 {
-    const CPropAnalyzerControl* control = GetAnalyzerControl();
-    const auto* analyzer = FindProperty<CPropAnalyzer>();
-    if (!control || !analyzer)
-        return;
-    const enTask task = StringToTask(control->m_CurrentTask);
-    const int well = control->m_SelectedWell;
-    for (int i = 0; i < GetPlotCount(); ++i)
-        GetPlot(i)->ShowSelection(analyzer->GetAnalyze(task, i, well));
+    ShowSelectionOf(std::nullopt); // a recording is in when it is analysed
 }
 
 void CViewIOCRaw::OnStatusIconClicked(int plotIndex)

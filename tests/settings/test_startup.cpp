@@ -125,6 +125,22 @@ public:
                      "\nLogDirectory=" + (m_Root / "Logs").string() + "\n\n[Company]\nOperator=Dr. Weiss\n");
     }
 
+    // Writes a small plate (2 wells, 2 doses, 3 s) into HOME/plate; the path
+    // of its raw data file.
+    std::string WritePlate(uint64_t seed) const
+    {
+        CSynthOptions options;
+        options.outDir = (Home() / "plate").string();
+        options.name = "plate";
+        options.wells = 2;
+        options.doses = "0pM 1nM";
+        options.recordingTimeUs = 3'000'000;
+        options.seed = seed;
+        CSynthFiles files(options);
+        files.Write();
+        return files.RawDataPath();
+    }
+
 private:
     fs::path m_Root;
     CAppPaths m_Paths;
@@ -439,16 +455,8 @@ private slots:
         QFETCH(QString, message);
         Scene scene(QStringLiteral("damaged ") + QString::fromUtf8(QTest::currentDataTag()));
         scene.Complete();
-        CSynthOptions options;
-        options.outDir = (scene.Home() / "plate").string();
-        options.name = "plate";
-        options.wells = 2;
-        options.doses = "0pM 1nM";
-        options.recordingTimeUs = 3'000'000;
-        options.seed = 4;
-        CSynthFiles files(options);
-        files.Write();
-        const fs::path target = fs::path(files.RawDataPath()).replace_extension(extension.toStdString());
+        const std::string raw = scene.WritePlate(4);
+        const fs::path target = fs::path(raw).replace_extension(extension.toStdString());
         const std::string good = ReadAll(target);
         WriteAll(target, keep < 0 ? std::string(4000, '\x5A') : good.substr(0, size_t(keep)));
 
@@ -457,7 +465,7 @@ private slots:
         CCorvaneApp app(prompts, scene.Paths(), &ui);
         QVERIFY(app.InitInstance());
         CCorvaneControl* control = app.GetControl();
-        QVERIFY(!app.OpenFile(files.RawDataPath()));
+        QVERIFY(!app.OpenFile(raw));
         QCOMPARE(ui.Messages.size(), size_t(1));
         if (!message.isEmpty())
             QCOMPARE(QString::fromStdString(ui.Messages.front()), message);
@@ -468,9 +476,9 @@ private slots:
 
         WriteAll(target, good);
         ui.Messages.clear();
-        QVERIFY(app.OpenFile(files.RawDataPath()));
+        QVERIFY(app.OpenFile(raw));
         QVERIFY(ui.Messages.empty());
-        QCOMPARE(control->CopyAnalyzerControl().m_FilePath, files.RawDataPath());
+        QCOMPARE(control->CopyAnalyzerControl().m_FilePath, raw);
     }
 
     // The whole start, then the file commands: a plate opens, and Save Results
@@ -491,17 +499,9 @@ private slots:
         CCorvaneControl* control = app.GetControl();
         QVERIFY(control);
 
-        CSynthOptions options;
-        options.outDir = (scene.Home() / "plate").string();
-        options.name = "plate";
-        options.wells = 2;
-        options.doses = "0pM 1nM";
-        options.recordingTimeUs = 3'000'000;
-        options.seed = 3;
-        CSynthFiles files(options);
-        files.Write();
-        QVERIFY(app.OpenFile(files.RawDataPath()));
-        QCOMPARE(control->CopyAnalyzerControl().m_FilePath, files.RawDataPath());
+        const std::string raw = scene.WritePlate(3);
+        QVERIFY(app.OpenFile(raw));
+        QCOMPARE(control->CopyAnalyzerControl().m_FilePath, raw);
         control->StopPlayback();
         app.OnSaveResults();
         QVERIFY2(ui.Messages.empty(), ui.Messages.empty() ? "" : ui.Messages.front().c_str());
@@ -524,23 +524,15 @@ private slots:
         QVERIFY(frame);
         QCOMPARE(frame->GetAction(CMainFrame::CmdOpen)->text(), QStringLiteral("&Open"));
 
-        CSynthOptions options;
-        options.outDir = (scene.Home() / "plate").string();
-        options.name = "plate";
-        options.wells = 2;
-        options.doses = "0pM 1nM";
-        options.recordingTimeUs = 3'000'000;
-        options.seed = 3;
-        CSynthFiles files(options);
-        files.Write();
-        QVERIFY(app.OpenFile(files.RawDataPath()));
+        const std::string raw = scene.WritePlate(3);
+        QVERIFY(app.OpenFile(raw));
         app.GetControl()->StopPlayback();
         frame->GetAction(CMainFrame::CmdSaveResults)->trigger();
         QVERIFY2(ui.Messages.empty(), ui.Messages.empty() ? "" : ui.Messages.front().c_str());
         QVERIFY(fs::exists(scene.Home() / "plate" / "plate_old0001.pvr"));
         // Open asks for a file; the unattended user chooses none: nothing changes.
         frame->GetAction(CMainFrame::CmdOpen)->trigger();
-        QCOMPARE(app.GetControl()->CopyAnalyzerControl().m_FilePath, files.RawDataPath());
+        QCOMPARE(app.GetControl()->CopyAnalyzerControl().m_FilePath, raw);
 
         // The Average item, once the file's steps are enabled: the dialog; "Cancel" requests nothing.
         CViewControl* panel = frame->GetControlView();
