@@ -96,6 +96,8 @@ bool CSafeFile::Write(const void* data, size_t size, std::string& error)
 
 bool CSafeFile::Finish(std::string& error)
 {
+    if (m_finished)
+        return true;
     if (m_fd < 0) {
         error = "Could not write " + m_target + ": the file is not open";
         return false;
@@ -115,7 +117,7 @@ bool CSafeFile::Finish(std::string& error)
     return true;
 }
 
-bool CSafeFile::Commit(std::string& error)
+bool CSafeFile::Commit(std::string& error, bool syncFolder)
 {
     if (!m_finished && !Finish(error))
         return false;
@@ -126,15 +128,21 @@ bool CSafeFile::Commit(std::string& error)
     }
     m_temporary.clear();
     m_finished = false;
-    // The rename itself reaches the disk with the folder.
-    const size_t slash = m_target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : m_target.substr(0, slash + 1);
+    if (syncFolder)
+        SyncFolder(m_target);
+    return true;
+}
+
+void CSafeFile::SyncFolder(const std::string& path)
+{
+    // A rename reaches the disk with its folder.
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    return true;
 }
 
 void CSafeFile::Discard() noexcept

@@ -31,11 +31,18 @@ public:
     // Writes all `size` bytes (a full disk or a file-size limit fails here).
     bool Write(const void* data, size_t size, std::string& error);
 
-    // Flushes the temporary file to the disk and closes it.
+    // Flushes the temporary file to the disk and closes it; true at once when
+    // that is done already.
     bool Finish(std::string& error);
 
-    // Renames the finished temporary file over the target.
-    bool Commit(std::string& error);
+    // Renames the finished temporary file over the target, in one step: the
+    // target always names either the old content or the new. With
+    // `syncFolder` the rename itself is flushed to the disk too; a caller
+    // renaming several files may do that once for all (SyncFolder).
+    bool Commit(std::string& error, bool syncFolder = true);
+
+    // Flushes the renames in the folder of `path` to the disk.
+    static void SyncFolder(const std::string& path);
 
     // Removes the temporary file, if any.
     void Discard() noexcept;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,18 +27,10 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-// Renames without replacing an existing file: a backup is never overwritten.
+// Moves without replacing an existing file: a backup is never overwritten.
 bool RenameNoReplace(const std::string& from, const std::string& to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a hard link refuses an existing name too.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
-    ::unlink(from.c_str());
-    return true;
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 std::string Cause()
@@ -138,21 +131,34 @@ std::string CPendingSave::Commit()
     const std::string extensions[2] = {".pvr", ".pvs"};
     std::string error;
 
-    // Undoes the renames done so far, newest first.
-    struct Move
+    // Both new documents are on the disk before anything of the old pair
+    // changes: the slow part of the save leaves the plate as it was.
+    for (CSafeFile& file : m_Files)
+        if (!file.Finish(error))
+            return error;
+
+    // The old pair keeps its names while it gains the backup's (a hard link),
+    // and each new document then replaces its old one in a single rename: at
+    // no moment, not even when the process is killed, is the plate without
+    // its documents. Where the file system has no hard links, the old pair
+    // moves to the backup title instead.
+    struct Backup
     {
-        std::string from;
-        std::string to;
+        std::string path;
+        bool linked = false;
     };
-    std::vector<Move> moved;
+    std::optional<Backup> backups[2];
     bool committed[2] = {false, false};
+    // Undoes what was done so far, newest first.
     auto rollBack = [&] {
-        for (int i = 0; i < 2; ++i) {
-            if (committed[i])
+        for (int i = 1; i >= 0; --i) {
+            if (backups[i] && (committed[i] || !backups[i]->linked))
+                ::rename(backups[i]->path.c_str(), targets[i].c_str());
+            else if (backups[i])
+                ::unlink(backups[i]->path.c_str());
+            else if (committed[i])
                 ::unlink(targets[i].c_str());
         }
-        for (auto m = moved.rbegin(); m != moved.rend(); ++m)
-            ::rename(m->to.c_str(), m->from.c_str());
     };
 
     if (Exists(targets[0]) || Exists(targets[1])) {
@@ -160,20 +166,28 @@ std::string CPendingSave::Commit()
         for (int i = 0; i < 2; ++i) {
             if (!Exists(targets[i]))
                 continue;
-            if (!RenameNoReplace(targets[i], backup + extensions[i])) {
-                error = "Could not keep " + targets[i] + " as " + backup + extensions[i] + ": " + Cause();
+            const std::string path = backup + extensions[i];
+            // link() never replaces an existing name.
+            if (::link(targets[i].c_str(), path.c_str()) == 0) {
+                backups[i] = Backup{path, true};
+                continue;
+            }
+            if (errno == EEXIST || !RenameNoReplace(targets[i], path)) {
+                error = "Could not keep " + targets[i] + " as " + path + ": " + Cause();
                 rollBack();
                 return error;
             }
-            moved.push_back({targets[i], backup + extensions[i]});
+            backups[i] = Backup{path, false};
         }
     }
     for (int i = 0; i < 2; ++i) {
-        if (!m_Files[i].Commit(error)) {
+        if (!m_Files[i].Commit(error, false)) {
             rollBack();
+            CSafeFile::SyncFolder(targets[0]);
             return error;
         }
         committed[i] = true;
     }
+    CSafeFile::SyncFolder(targets[0]);
     return {};
 }

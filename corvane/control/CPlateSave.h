@@ -15,10 +15,13 @@ class CPendingSave;
 //   1. only one save per plate at a time (an advisory lock on the raw data
 //      file, which every process and thread opens for itself);
 //   2. both new documents are written completely to temporary files first;
-//   3. the old pair moves to the first backup title under which neither a
-//      results nor a settings file exists, never replacing a file;
-//   4. the new documents are renamed into place.
-// Any failure after step 2 moves the backups back and removes the new files.
+//   3. once both are on the disk, the old pair also takes the first backup
+//      title under which neither a results nor a settings file exists (a
+//      hard link, so the old names stay valid; a move where the file
+//      system has no hard links), never replacing a file;
+//   4. each new document replaces its old one in a single rename.
+// Any failure after step 2 puts the old pair back under its names and
+// removes the new files and the backup names.
 //
 // Plain C++ without threads of its own; Save may run on any thread.
 class CPlateSave
