@@ -34,14 +34,21 @@ private:
     CBatchJob& m_Job;
 };
 
-// Follows the analysis: its progress, and the failures it reports.
+// Follows the analysis: its progress, and the failures it reports. Passes a
+// stop request of the job on to the analysis, which reports progress after
+// each well and segment.
 class CBatchProgress : public CPvObserver
 {
 public:
-    CBatchProgress(CBatchJob& job, CPvSubject* subject) : CPvObserver(subject), m_Job(job) {}
+    CBatchProgress(CBatchJob& job, CCorvaneControl* control)
+        : CPvObserver(control), m_Job(job), m_Control(*control)
+    {
+    }
     void OnNotify(const CNotifyEvent& event) override
     {
         if (const auto* progress = dynamic_cast<const CEvtProgress*>(&event)) {
+            if (m_Job.m_StopRequested && !m_Control.AnalysisStopRequested())
+                m_Control.RequestStopAnalysis();
             if (progress->m_Step == StepAverage)
                 m_Job.m_Progress = progress->m_PerMille;
         } else if (const auto* message = dynamic_cast<const CEvtMessage*>(&event)) {
@@ -51,6 +58,7 @@ public:
 
 private:
     CBatchJob& m_Job;
+    CCorvaneControl& m_Control;
 };
 
 CBatchJob::CBatchJob(std::string path, const CBatchOptions& options)
@@ -156,6 +164,11 @@ bool CBatchJob::Start()
 
 bool CBatchJob::Finish(bool started)
 {
+    if (m_StopRequested) {
+        m_Save.reset();
+        m_Stopped = true;
+        return false;
+    }
     if (m_Save) {
         const std::string failure = m_Save->Commit();
         m_Save.reset();
@@ -176,6 +189,10 @@ bool CBatchJob::Finish(bool started)
 
 bool CBatchJob::StartSteps()
 {
+    if (m_StopRequested) {
+        m_Stopped = true;
+        return false;
+    }
     CBatchInterface ui(*this);
     CControlOptions options;
     options.ProgramVersion = CORVANE_VERSION_FULL;
@@ -224,6 +241,10 @@ bool CBatchJob::StartSteps()
     control.SetProperty(request);
     control.WaitForAnalysis();
     m_Progress = 1000;
+    if (m_StopRequested) {
+        m_Stopped = true;
+        return false;
+    }
     if (!control.GetAnalysisError().empty())
         return false;
     // Results without a single average would replace good ones with empty
@@ -255,6 +276,11 @@ bool CBatchJob::StartSteps()
     if (!m_Options.ExcelDir.empty())
         workbook =
             (std::filesystem::path(m_Options.ExcelDir) / (CPath(m_Path).GetFileTitle() + ".xls")).string();
+    if (m_StopRequested) {
+        m_Save.reset();
+        m_Stopped = true;
+        return false;
+    }
     if (!workbook.empty()) {
         if (!control.ExportResults(workbook))
             return false;

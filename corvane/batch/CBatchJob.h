@@ -60,6 +60,14 @@ public:
     // never at the same time. True when Start had succeeded and all of this did.
     bool Finish(bool started);
 
+    // Asks the job to stop (the run was interrupted): an analysis in progress
+    // stops at its next well or segment, and nothing more of the file is
+    // written or put in place; an unfinished save leaves the plate as it was.
+    // May be called from any thread.
+    void RequestStop() { m_StopRequested = true; }
+    // True when the job gave up because of RequestStop.
+    bool WasStopped() const { return m_Stopped; }
+
     const std::string& GetPath() const { return m_Path; }
     const std::vector<std::string>& GetMessages() const { return m_Messages; }
     const std::vector<CDoseSummary>& GetSummary() const { return m_Summary; }
@@ -92,4 +100,6 @@ private:
     std::string m_Report;
     int m_WellCount = 0;
     std::atomic<int> m_Progress{0};
+    std::atomic<bool> m_StopRequested{false};
+    bool m_Stopped = false;
 };

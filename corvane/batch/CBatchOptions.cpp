@@ -166,7 +166,7 @@ std::string BatchUsage()
            "  --rise-max T        maximum Na rise time, e.g. \"700 us\"\n"
            "  --pre-peak T        averaging window before the Na peak, e.g. \"50 ms\"\n"
            "  --average T         length of the averaging window, e.g. \"600 ms\"\n"
-           "  --qt-method M       QT measurement: slope-runs (the classic search) or peak-fit\n"
+           "  --qt-method M       QT measurement: slope-runs (classic search) or peak-fit\n"
            "                      (holds at real noise levels); default: each file's setting\n"
            "  --csv PATH          also write one table (CSV) of every well and dose of every\n"
            "                      file: beat period, its SD and CV, rate, QT, QTcF, QTcB, Na\n"
@@ -175,5 +175,6 @@ std::string BatchUsage()
            "\n"
            "Values not given come from each file's settings. Units: uV, mV, V; us, ms, s\n"
            "(\"u\" or the micro sign). The exit status is 0 when every file was analysed\n"
-           "and saved, 1 when any failed, 2 for a wrong command line.\n";
+           "and saved, 1 when any failed, 2 for a wrong command line, 128 + the signal's\n"
+           "number when interrupted (130 for Ctrl-C; files in progress stay as they were).\n";
 }

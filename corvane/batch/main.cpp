@@ -92,6 +92,35 @@ void ShowProgress(const std::vector<std::unique_ptr<CBatchJob>>& jobs, const std
     std::cerr << line << std::flush;
 }
 
+// The signal that interrupted the run (Ctrl-C, a TERM from the system or a
+// scheduler, a hang-up), 0 while none did.
+std::atomic<int> g_Interrupt{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void OnInterrupt(int signal)
+{
+    g_Interrupt = signal;
+}
+
+// The first interrupt stops the run cleanly: no new file starts, the files in
+// progress are dropped, each plate stays as it was or saved whole. A second
+// one ends the process at once (the saves stay whole even then). A signal
+// ignored from the start (nohup, a background job) stays ignored.
+void CatchInterrupts()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    // Reads and writes in progress go on rather than fail with EINTR.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current = {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,6 +165,7 @@ int main(int argc, char** argv)
     std::vector<bool> ok(jobs.size(), false);
     std::atomic<size_t> next{0};
     std::mutex stateMutex;
+    CatchInterrupts();
 
     // Each worker analyses its files one after the other. A file's documents
     // reach the disk (Finish) on this thread while its worker analyses the
@@ -148,15 +178,15 @@ int main(int argc, char** argv)
     // its files itself, so that the reports are written side by side.
     std::condition_variable changed;
     std::deque<std::pair<size_t, bool>> toFinish; // job, started
-    size_t finished = 0;
+    const int workers = std::min<int>(jobsAtOnce, static_cast<int>(jobs.size()));
+    int working = workers;
     auto done = [&](size_t i, bool success) { // with stateMutex held
         ok[i] = success;
         state[i] = 2;
-        ++finished;
     };
     auto worker = [&] {
         size_t previous = jobs.size();
-        for (size_t i = next++; i < jobs.size(); i = next++) {
+        for (size_t i = next++; i < jobs.size() && g_Interrupt == 0; i = next++) {
             {
                 std::lock_guard lock(stateMutex);
                 state[i] = 1;
@@ -177,16 +207,25 @@ int main(int argc, char** argv)
             changed.notify_all();
             previous = i;
         }
+        std::lock_guard lock(stateMutex);
+        --working;
+        changed.notify_all();
     };
     std::vector<std::thread> threads;
-    for (int t = 0; t < std::min<int>(jobsAtOnce, static_cast<int>(jobs.size())); ++t)
+    for (int t = 0; t < workers; ++t)
         threads.emplace_back(worker);
     {
         std::unique_lock lock(stateMutex);
         auto shown = std::chrono::steady_clock::now();
-        while (finished < jobs.size()) {
+        bool stopping = false;
+        while (working > 0 || !toFinish.empty()) {
             changed.wait_for(lock, std::chrono::milliseconds(100),
-                             [&] { return !toFinish.empty() || finished == jobs.size(); });
+                             [&] { return !toFinish.empty() || working == 0; });
+            if (g_Interrupt != 0 && !stopping) {
+                stopping = true;
+                for (const auto& job : jobs)
+                    job->RequestStop();
+            }
             while (!toFinish.empty()) {
                 const auto [i, started] = toFinish.front();
                 toFinish.pop_front();
@@ -207,10 +246,14 @@ int main(int argc, char** argv)
     for (std::thread& t : threads)
         t.join();
 
+    const int interrupt = g_Interrupt;
     int failed = 0;
+    int dropped = 0; // not analysed, or not saved, because of the interrupt
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (ok[i]) {
             PrintSummary(*jobs[i], std::cout);
+        } else if (interrupt != 0 && (state[i] == 0 || jobs[i]->WasStopped())) {
+            ++dropped;
         } else {
             ++failed;
             std::string text;
@@ -222,7 +265,18 @@ int main(int argc, char** argv)
         }
     }
     if (jobs.size() > 1)
-        std::cout << jobs.size() - failed << " of " << jobs.size() << " files analysed\n";
+        std::cout << jobs.size() - failed - dropped << " of " << jobs.size() << " files analysed\n";
+    if (interrupt != 0) {
+        // A table of part of the files would pass for the whole run's.
+        std::cerr << "corvane-batch: interrupted by "
+                  << (interrupt == SIGINT    ? "SIGINT"
+                      : interrupt == SIGTERM ? "SIGTERM"
+                                             : "SIGHUP")
+                  << ": " << dropped << " of " << jobs.size() << (jobs.size() == 1 ? " file" : " files")
+                  << " not analysed, their documents left as they were"
+                  << (options.CsvPath.empty() ? "" : "; no table written") << '\n';
+        return 128 + interrupt;
+    }
     if (!options.CsvPath.empty()) {
         std::vector<CWellDoseEndpoints> rows;
         for (size_t i = 0; i < jobs.size(); ++i)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,9 +101,12 @@ protected:
     {
         const std::string out = (m_Dir / ("out-" + tag)).string();
         const std::string err = (m_Dir / ("err-" + tag)).string();
-        const std::string command = std::string(CORVANE_BATCH_EXE) + " " + arguments;
+        // exec: a signal sent to the child reaches corvane-batch itself.
+        const std::string command = "exec " + std::string(CORVANE_BATCH_EXE) + " " + arguments;
         const pid_t child = ::fork();
         if (child == 0) {
+            for (int signal : {SIGINT, SIGTERM, SIGHUP})
+                ::signal(signal, SIG_DFL);
             if (setup.releaseFd >= 0) {
                 ::close(setup.releaseWriteFd);
                 char byte;
@@ -556,5 +560,90 @@ TEST_F(BatchSafety, ConcurrentRunsOnOnePlateLoseNothing)
             EXPECT_TRUE(contents.count(content)) << name << " lost";
         // Two or three saves, each moving one pair aside.
         EXPECT_EQ(after.size(), before.size() + (trial % 2 == 0 ? 4 : 6));
+    }
+}
+
+// A run killed at any moment (kill -9, the out-of-memory killer, a power cut)
+// never leaves the plate without its documents: each of them names a whole
+// document at every instant, the old one or the new.
+TEST_F(BatchSafety, AKilledRunNeverLeavesThePlateWithoutItsDocuments)
+{
+    std::string arguments = "-q -j 1";
+    for (int i = 0; i < 8; ++i)
+        arguments += " " + m_Raw;
+    const Files before = Snapshot();
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = Start(arguments, "kill");
+        ::usleep(static_cast<useconds_t>(15000 + 5000 * (round % 20)));
+        ::kill(child, SIGKILL);
+        Wait(child, "kill");
+        const Files after = Snapshot();
+        ASSERT_TRUE(after.count("synth.pvr"));
+        ASSERT_TRUE(after.count("synth.pvs"));
+        ASSERT_FALSE(after.at("synth.pvr").empty());
+        ASSERT_FALSE(after.at("synth.pvs").empty());
+    }
+    // Every earlier pair is kept somewhere, and the plate still analyses.
+    std::multiset<std::string> contents;
+    for (const auto& [name, content] : Snapshot())
+        contents.insert(content);
+    for (const auto& [name, content] : before)
+        EXPECT_TRUE(contents.count(content)) << name << " lost";
+    const Outcome o = Run(m_Raw + " -q");
+    EXPECT_EQ(o.status, 0) << o.err;
+}
+
+// Ctrl-C, or TERM from the system or a job scheduler: the run stops after the
+// files being analysed, which are dropped with their temporary files; the
+// plates saved before stay saved, none is left half done, and the exit status
+// tells the signal.
+TEST_F(BatchSafety, AnInterruptStopsTheRunAndLeavesNothingHalfDone)
+{
+    std::string arguments = "-j 2 --csv " + (m_Dir / "table.csv").string();
+    const int files = 40;
+    for (int i = 0; i < files; ++i)
+        arguments += " " + m_Raw;
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const Files before = Snapshot();
+        const pid_t child = Start(arguments, "stop");
+        // Interrupted once the first save is in place (its backup is there):
+        // some files are done.
+        auto visible = [this] {
+            size_t count = 0;
+            for (const auto& [name, content] : Snapshot())
+                count += name[0] != '.' ? 1 : 0;
+            return count;
+        };
+        for (int wait = 0; wait < 2000 && visible() == before.size(); ++wait)
+            ::usleep(5000);
+        ::kill(child, signal);
+        const Outcome o = Wait(child, "stop");
+        EXPECT_EQ(o.status, 128 + signal) << o.err;
+        const Files after = Snapshot();
+        const size_t saves = (after.size() - before.size()) / 2;
+        EXPECT_EQ(after.size(), before.size() + 2 * saves) << "a save half done or a temporary file left";
+        EXPECT_GE(saves, 1u);
+        EXPECT_LT(saves, static_cast<size_t>(files));
+        for (const auto& [name, content] : after)
+            EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+        std::multiset<std::string> contents;
+        for (const auto& [name, content] : after)
+            contents.insert(content);
+        for (const auto& [name, content] : before)
+            EXPECT_TRUE(contents.count(content)) << name << " lost";
+        // Each save is reported, the rest is counted; no table of part of the run.
+        size_t reported = 0;
+        for (size_t at = o.out.find("synth.pvd: "); at != std::string::npos;
+             at = o.out.find("synth.pvd: ", at + 1))
+            ++reported;
+        EXPECT_EQ(reported, saves);
+        EXPECT_NE(o.err.find("interrupted by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + ": " +
+                             std::to_string(files - saves) + " of " + std::to_string(files) +
+                             " files not analysed, their documents left as they were; no table written"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_FALSE(fs::exists(m_Dir / "table.csv"));
     }
 }
