@@ -17,6 +17,19 @@ public:
         int Width;
     };
 
+private:
+    // The width of the fields before `end`. Defined before its first use, which
+    // the header sizes below need in constant expressions.
+    template <int N> static constexpr int Sum(const CField (&fields)[N], int end)
+    {
+        int offset = 0;
+        for (int i = 0; i < end && i < N; ++i)
+            offset += fields[i].Width;
+        return offset;
+    }
+
+public:
+
     // ---- File header, at offset 0 ----
     enum enFileField : int {
         FileIdentifier,
@@ -131,15 +144,6 @@ public:
     static constexpr int RecordingHdrSize(int fileVersion)
     {
         return RecordingOffset(RecFieldCount, fileVersion);
-    }
-
-private:
-    template <int N> static constexpr int Sum(const CField (&fields)[N], int end)
-    {
-        int offset = 0;
-        for (int i = 0; i < end && i < N; ++i)
-            offset += fields[i].Width;
-        return offset;
     }
 };
 
