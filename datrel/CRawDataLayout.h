@@ -29,7 +29,6 @@ private:
     }
 
 public:
-
     // ---- File header, at offset 0 ----
     enum enFileField : int {
         FileIdentifier,
