@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -159,6 +160,22 @@ bool CBatchJob::Start()
     } catch (const std::exception& e) {
         m_Messages.push_back(e.what());
         return false;
+    }
+}
+
+std::string CBatchJob::SignalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGKILL:
+        return "SIGKILL";
+    default:
+        return "signal " + std::to_string(signal);
     }
 }
 
@@ -419,6 +436,12 @@ bool CBatchJob::WriteReport()
         if (!line.empty() && line.rfind("QStandardPaths:", 0) != 0)
             lines.push_back(line);
         start = end + 1;
+    }
+    if (spawned == 0 && WIFSIGNALED(status)) {
+        // Ctrl-C in a terminal reaches the report program too.
+        m_Messages.push_back("Report Error!\ncorvane-report was ended by " + SignalName(WTERMSIG(status)) +
+                             "; no report was written");
+        return false;
     }
     if (!ok || lines.empty()) {
         std::string message;

@@ -68,6 +68,9 @@ public:
     // True when the job gave up because of RequestStop.
     bool WasStopped() const { return m_Stopped; }
 
+    // "SIGINT", "SIGTERM", ...: the name a Linux user knows, in no locale.
+    static std::string SignalName(int signal);
+
     const std::string& GetPath() const { return m_Path; }
     const std::vector<std::string>& GetMessages() const { return m_Messages; }
     const std::vector<CDoseSummary>& GetSummary() const { return m_Summary; }

@@ -268,11 +268,8 @@ int main(int argc, char** argv)
         std::cout << jobs.size() - failed - dropped << " of " << jobs.size() << " files analysed\n";
     if (interrupt != 0) {
         // A table of part of the files would pass for the whole run's.
-        std::cerr << "corvane-batch: interrupted by "
-                  << (interrupt == SIGINT    ? "SIGINT"
-                      : interrupt == SIGTERM ? "SIGTERM"
-                                             : "SIGHUP")
-                  << ": " << dropped << " of " << jobs.size() << (jobs.size() == 1 ? " file" : " files")
+        std::cerr << "corvane-batch: interrupted by " << CBatchJob::SignalName(interrupt) << ": " << dropped
+                  << " of " << jobs.size() << (jobs.size() == 1 ? " file" : " files")
                   << " not analysed, their documents left as they were"
                   << (options.CsvPath.empty() ? "" : "; no table written") << '\n';
         return 128 + interrupt;
