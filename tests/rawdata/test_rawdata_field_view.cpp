@@ -11,16 +11,28 @@
 
 #include "CRawDataField.h"
 
+namespace {
+
+// A field of 2 to widths + 1 bytes, each drawn from the alphabet.
+std::string RandomField(std::mt19937& rng, const std::string& alphabet, int widths)
+{
+    const int width = 2 + static_cast<int>(rng() % static_cast<unsigned>(widths));
+    std::string field(static_cast<size_t>(width), '\0');
+    for (char& c : field)
+        c = alphabet[rng() % alphabet.size()];
+    return field;
+}
+
+} // namespace
+
 TEST(RawDataFieldView, AgreesWithTheParsedFieldOnAnyBytes)
 {
     // Keys, values, every delimiter, NULs anywhere and a missing CR LF.
     const std::string alphabet = std::string("ab19-+ .=:\r\n") + '\0';
     std::mt19937 rng(17);
     for (int i = 0; i < 200000; ++i) {
-        const int width = 2 + static_cast<int>(rng() % 20);
-        std::string field(static_cast<size_t>(width), '\0');
-        for (char& c : field)
-            c = alphabet[rng() % alphabet.size()];
+        const std::string field = RandomField(rng, alphabet, 20);
+        const int width = static_cast<int>(field.size());
         const CRawDataField parsed(field.data(), width);
         ASSERT_EQ(CRawDataField::TextOf(field.data(), width), parsed.GetText()) << i;
         ASSERT_EQ(std::string(CRawDataField::FirstValueOf(field.data(), width)), parsed.GetString()) << i;
@@ -60,10 +72,8 @@ TEST(RawDataFieldView, NumbersAgreeWithTheConvertedFirstValueOnAnyBytes)
     const std::string alphabet = std::string("ab0123456789-+ .=:\r\n") + '\0';
     std::mt19937 rng(19);
     for (int i = 0; i < 200000; ++i) {
-        const int width = 2 + static_cast<int>(rng() % 30);
-        std::string field(static_cast<size_t>(width), '\0');
-        for (char& c : field)
-            c = alphabet[rng() % alphabet.size()];
+        std::string field = RandomField(rng, alphabet, 30);
+        const int width = static_cast<int>(field.size());
         if (i % 2 == 0) {
             // Mostly the common form, with something odd after the digits.
             const std::string digits = std::to_string(rng() % 1000000000000ULL);
