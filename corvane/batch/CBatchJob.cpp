@@ -179,11 +179,17 @@ std::string CBatchJob::SignalName(int signal)
     }
 }
 
+bool CBatchJob::Stopping()
+{
+    if (m_StopRequested)
+        m_Stopped = true;
+    return m_Stopped;
+}
+
 bool CBatchJob::Finish(bool started)
 {
-    if (m_StopRequested) {
+    if (Stopping()) {
         m_Save.reset();
-        m_Stopped = true;
         return false;
     }
     if (m_Save) {
@@ -206,10 +212,8 @@ bool CBatchJob::Finish(bool started)
 
 bool CBatchJob::StartSteps()
 {
-    if (m_StopRequested) {
-        m_Stopped = true;
+    if (Stopping())
         return false;
-    }
     CBatchInterface ui(*this);
     CControlOptions options;
     options.ProgramVersion = CORVANE_VERSION_FULL;
@@ -258,10 +262,8 @@ bool CBatchJob::StartSteps()
     control.SetProperty(request);
     control.WaitForAnalysis();
     m_Progress = 1000;
-    if (m_StopRequested) {
-        m_Stopped = true;
+    if (Stopping())
         return false;
-    }
     if (!control.GetAnalysisError().empty())
         return false;
     // Results without a single average would replace good ones with empty
@@ -293,11 +295,8 @@ bool CBatchJob::StartSteps()
     if (!m_Options.ExcelDir.empty())
         workbook =
             (std::filesystem::path(m_Options.ExcelDir) / (CPath(m_Path).GetFileTitle() + ".xls")).string();
-    if (m_StopRequested) {
-        m_Save.reset();
-        m_Stopped = true;
-        return false;
-    }
+    if (Stopping())
+        return false; // Finish drops the written save
     if (!workbook.empty()) {
         if (!control.ExportResults(workbook))
             return false;

@@ -84,6 +84,8 @@ public:
 
 private:
     bool StartSteps();
+    // True once a stop is requested; the job then counts as stopped.
+    bool Stopping();
     // Runs corvane-report on the saved file; false with its messages on failure.
     bool WriteReport();
     // The per-dose summary and the endpoints of every well and dose; called
