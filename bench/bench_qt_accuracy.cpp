@@ -9,8 +9,9 @@
 // (AnalysisSteps::MeasureWell): FPfast and the slope-run search (FPmax) on the
 // stored average, the peak fit on the long average of every beat.
 // Prints per condition and method how many QTs were found, the mean and largest
-// error against the truth, the bias, and the Na amplitude error; the peak fit's
-// scatter against the Cramer-Rao bound in white noise alone; then the cost of
+// error against the truth, the bias, and the Na amplitude error; what an ideal
+// estimate at the Cramer-Rao bound would make of the same well-doses; the peak
+// fit's scatter against that bound in white noise alone; then the cost of
 // the measurements on the pvsynth --big plate (96 wells, 8 doses).
 //
 // Usage: bench_qt_accuracy [--quick] [--cases] [--only SHAPE] [--no-big]
@@ -294,6 +295,11 @@ struct CExtra
     int bad = 0;
     int hard = 0;
     int hardBad = 0;
+    // An ideal estimate, unbiased and as sure as the bound allows, on the same
+    // well-doses: its expected number of errors above 2 ms, and the logarithm of
+    // the probability that it makes none.
+    double idealOver = 0.0;
+    double idealLogNone = 0.0;
 };
 
 // The Cramer-Rao bound (standard deviation of any unbiased estimate) of the
@@ -413,6 +419,11 @@ void RunCondition(const CCondition& c, int seeds, CTally& old, CTally& fit, CExt
                 extra.bad += bad ? 1 : 0;
                 extra.hard += hard ? 1 : 0;
                 extra.hardBad += hard && bad ? 1 : 0;
+                if (bound > 0.0) {
+                    const double over = std::erfc(2000.0 / (std::numbers::sqrt2 * bound));
+                    extra.idealOver += over;
+                    extra.idealLogNone += std::log1p(-over);
+                }
             }
             if (g_listCases && bad)
                 std::printf(
@@ -610,6 +621,10 @@ int main(int argc, char** argv)
     int notAveraged = 0;
     CTally allFit, allOld, allFitStored;
     CExtra extra;
+    // The 900 ms rows of the shapes the targets name (positive, negative, twice
+    // as wide): the peak fit's errors above 2 ms there against the ideal's.
+    CExtra targetExtra;
+    int targetOver = 0;
     std::vector<std::string> missed;
     for (const CCondition& c : conditions) {
         CTally old, fit;
@@ -622,6 +637,11 @@ int main(int argc, char** argv)
         extra.bad += conditionExtra.bad;
         extra.hard += conditionExtra.hard;
         extra.hardBad += conditionExtra.hardBad;
+        if (c.averageUs == kAverage && c.tWave != enSynthTWave::Biphasic && c.tWave != enSynthTWave::None) {
+            targetExtra.idealOver += conditionExtra.idealOver;
+            targetExtra.idealLogNone += conditionExtra.idealLogNone;
+            targetOver += fit.over2ms + fit.wrongType;
+        }
         notAveraged += total - averaged;
         char row[200];
         std::snprintf(row, sizeof row, "%s | %lld ms | %lld kHz | %g", c.shape,
@@ -650,6 +670,12 @@ int main(int argc, char** argv)
         "beats averaged; there an error above 2 ms lies within 3 standard deviations of any unbiased "
         "estimate).\n",
         extra.bad, extra.hardBad, extra.hard);
+    if (targetExtra.idealOver > 0.0)
+        std::printf("An ideal estimate (unbiased, its error normal with the Cramer-Rao bound as standard "
+                    "deviation, and always reporting) on the 900 ms rows of the target's shapes: %.1f errors "
+                    "above 2 ms expected (the peak fit: %d, with the misses above), none at all with a "
+                    "probability of %.1f %%.\n",
+                    targetExtra.idealOver, targetOver, 100.0 * std::exp(targetExtra.idealLogNone));
     std::printf("Peak fit on the stored average alone (a results file measured again): %s; the stored "
                 "averages hold %ld, the long averages %ld of %ld detected beats.\n",
                 allFitStored.Text().c_str(), extra.averagedBeats, extra.longBeats, extra.detected);
