@@ -1,6 +1,7 @@
 #include "CBatchJob.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -395,6 +396,12 @@ bool CBatchJob::WriteReport()
         return false;
     }
     const std::string dir = m_Options.ReportDir.empty() ? std::string(".") : m_Options.ReportDir;
+    // The PDF the program writes, as it is before: the program puts the new one
+    // in place whole (a new file renamed over the old), so a signal that ends it
+    // after that has not taken the report away.
+    const std::string pdf = dir + "/" + CPath(m_Path).GetFileTitle() + ".pdf";
+    struct stat before = {};
+    const bool existed = stat(Win1252ToUtf8(pdf).c_str(), &before) == 0;
     std::vector<std::string> args = {program, "--report-dir", Win1252ToUtf8(dir), Win1252ToUtf8(m_Path)};
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -437,7 +444,14 @@ bool CBatchJob::WriteReport()
         start = end + 1;
     }
     if (spawned == 0 && WIFSIGNALED(status)) {
-        // Ctrl-C in a terminal reaches the report program too.
+        // Ctrl-C in a terminal reaches the report program too, which may have
+        // written the report already.
+        struct stat after = {};
+        if (stat(Win1252ToUtf8(pdf).c_str(), &after) == 0 &&
+            (!existed || after.st_ino != before.st_ino || after.st_dev != before.st_dev)) {
+            m_Report = pdf;
+            return true;
+        }
         m_Messages.push_back("Report Error!\ncorvane-report was ended by " + SignalName(WTERMSIG(status)) +
                              "; no report was written");
         return false;
@@ -449,7 +463,6 @@ bool CBatchJob::WriteReport()
         m_Messages.push_back(message.empty() ? std::string("Report Error!\ncorvane-report failed") : message);
         return false;
     }
-    const std::string pdf = lines.back();
-    m_Report = pdf;
+    m_Report = lines.back();
     return true;
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "CSynthFiles.h"
 
@@ -53,6 +56,7 @@ struct ChildSetup
     rlim_t addressSpaceLimit = RLIM_INFINITY;
     int releaseFd = -1;      // the child waits until this pipe is closed
     int releaseWriteFd = -1; // the other end, closed in the child
+    bool ownGroup = false;   // a process group of its own, as a terminal's job has
 };
 
 class BatchSafety : public ::testing::Test
@@ -107,6 +111,8 @@ protected:
         if (child == 0) {
             for (int signal : {SIGINT, SIGTERM, SIGHUP})
                 ::signal(signal, SIG_DFL);
+            if (setup.ownGroup)
+                ::setpgid(0, 0);
             if (setup.releaseFd >= 0) {
                 ::close(setup.releaseWriteFd);
                 char byte;
@@ -645,5 +651,76 @@ TEST_F(BatchSafety, AnInterruptStopsTheRunAndLeavesNothingHalfDone)
                   std::string::npos)
             << o.err;
         EXPECT_FALSE(fs::exists(m_Dir / "table.csv"));
+    }
+}
+
+// Ctrl-C in a terminal reaches the whole job: corvane-batch and the report
+// programs it runs. The reports already written stay whole, a report that was
+// being written leaves nothing behind, and every file is accounted for: its
+// report written, its report named as ended, or counted as not analysed.
+TEST_F(BatchSafety, CtrlCDuringTheReportsLeavesOnlyWholeReports)
+{
+    const int files = 10;
+    std::vector<std::string> raws;
+    for (int i = 0; i < files; ++i) {
+        CSynthOptions options;
+        options.outDir = (m_Dir / ("R" + std::to_string(i))).string();
+        options.name = "r" + std::to_string(i);
+        options.seed = static_cast<uint64_t>(10 + i);
+        options.wells = 3;
+        options.doses = "0pM 1nM 10nM";
+        options.recordingTimeUs = 5'000'000;
+        fs::create_directories(options.outDir);
+        CSynthFiles plate(options);
+        plate.Write();
+        raws.push_back(plate.RawDataPath());
+    }
+    const fs::path reports = m_Dir / "reports";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove_all(reports);
+        fs::create_directories(reports);
+        std::string arguments = "-j 2 --report-dir " + reports.string();
+        for (const std::string& raw : raws)
+            arguments += " " + raw;
+        ChildSetup setup;
+        setup.ownGroup = true;
+        const pid_t child = Start(arguments, "reports", setup);
+        // The first report is there: the others are on their way.
+        for (int wait = 0; wait < 4000 && fs::is_empty(reports); ++wait)
+            ::usleep(5000);
+        ::kill(-child, SIGINT);
+        const Outcome o = Wait(child, "reports");
+        ASSERT_EQ(o.status, 128 + SIGINT) << o.out << o.err;
+
+        int written = 0;
+        for (const auto& entry : fs::directory_iterator(reports)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(entry.path().extension(), ".pdf") << "left in the report folder: " << name;
+            std::string pdf = ReadAll(entry.path());
+            while (!pdf.empty() && std::isspace(static_cast<unsigned char>(pdf.back())))
+                pdf.pop_back();
+            EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u) << name;
+            EXPECT_TRUE(pdf.ends_with("%%EOF")) << name << ": not whole";
+            EXPECT_NE(o.out.find("; report " + entry.path().string()), std::string::npos) << name;
+            ++written;
+        }
+        EXPECT_GE(written, 1);
+        int ended = 0;
+        for (size_t at = o.err.find("corvane-report was ended by SIGINT; no report was written");
+             at != std::string::npos; at = o.err.find("corvane-report was ended by SIGINT", at + 1))
+            ++ended;
+        const std::regex counted("interrupted by SIGINT: ([0-9]+) of " + std::to_string(files) + " files");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(o.err, match, counted)) << o.err;
+        EXPECT_EQ(written + ended + std::stoi(match[1].str()), files) << o.out << o.err;
+        // Every plate has its documents, whole or as before, and no temporary file.
+        for (int i = 0; i < files; ++i) {
+            const fs::path dir = m_Dir / ("R" + std::to_string(i));
+            const std::string title = "r" + std::to_string(i);
+            EXPECT_TRUE(fs::exists(dir / (title + ".pvr")) && fs::exists(dir / (title + ".pvs"))) << title;
+            for (const auto& entry : fs::directory_iterator(dir))
+                EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+        }
     }
 }
