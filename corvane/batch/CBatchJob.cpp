@@ -401,8 +401,9 @@ bool CBatchJob::WriteReport()
     // after that has not taken the report away.
     const std::string pdf = dir + "/" + CPath(m_Path).GetFileTitle() + ".pdf";
     struct stat before = {};
-    const bool existed = stat(Win1252ToUtf8(pdf).c_str(), &before) == 0;
-    std::vector<std::string> args = {program, "--report-dir", Win1252ToUtf8(dir), Win1252ToUtf8(m_Path)};
+    const bool existed = stat(pdf.c_str(), &before) == 0;
+    // Paths go as the file system takes them.
+    std::vector<std::string> args = {program, "--report-dir", dir, m_Path};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -447,7 +448,7 @@ bool CBatchJob::WriteReport()
         // Ctrl-C in a terminal reaches the report program too, which may have
         // written the report already.
         struct stat after = {};
-        if (stat(Win1252ToUtf8(pdf).c_str(), &after) == 0 &&
+        if (stat(pdf.c_str(), &after) == 0 &&
             (!existed || after.st_ino != before.st_ino || after.st_dev != before.st_dev)) {
             m_Report = pdf;
             return true;
@@ -463,6 +464,6 @@ bool CBatchJob::WriteReport()
         m_Messages.push_back(message.empty() ? std::string("Report Error!\ncorvane-report failed") : message);
         return false;
     }
-    m_Report = lines.back();
+    m_Report = pdf;
     return true;
 }

@@ -19,10 +19,9 @@ std::string Number(double value, int decimals)
     return ec == std::errc() ? std::string(text, end) : std::string();
 }
 
-// A text field: quoted when it holds a separator, a quote or a line break.
-std::string Text(const std::string& win1252)
+// A field: quoted when it holds a separator, a quote or a line break.
+std::string Quoted(const std::string& text)
 {
-    const std::string text = Win1252ToUtf8(win1252);
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string quoted = "\"";
@@ -32,6 +31,12 @@ std::string Text(const std::string& win1252)
         quoted += c;
     }
     return quoted + "\"";
+}
+
+// The program's texts are Windows-1252, the table UTF-8.
+std::string Text(const std::string& win1252)
+{
+    return Quoted(Win1252ToUtf8(win1252));
 }
 
 std::string DoseText(uint64_t dose)
@@ -57,7 +62,8 @@ std::string CEndpointTable::Row(const CWellDoseEndpoints& r)
     const double nan = std::nan("");
     const bool period = r.Rate.intervals > 0;
     const bool sd = r.Rate.intervals > 1;
-    std::string line = Text(r.File);
+    // The file as the file system names it (its bytes are no Windows-1252 text).
+    std::string line = Quoted(r.File);
     auto add = [&line](const std::string& field) {
         line += ',';
         line += field;

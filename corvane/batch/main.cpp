@@ -50,7 +50,9 @@ std::string Endpoint(const CDoseSummary::Value& v, int decimals)
 void PrintSummary(const CBatchJob& job, std::ostream& out)
 {
     char line[512];
-    out << Win1252ToUtf8(job.GetPath() + ": " + std::to_string(job.GetWellCount()) + " wells, " +
+    // Paths are printed as the file system has them, the texts converted.
+    out << job.GetPath()
+        << Win1252ToUtf8(": " + std::to_string(job.GetWellCount()) + " wells, " +
                          std::to_string(job.GetSummary().size()) + " doses\n");
     std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %-8s %-16s %-12s %-14s %s\n", "Dose",
                   "Na-Amplitude [%]", "Na-Slope [%]", "QT-Interval [%]", "QT [ms]", "RR [s]", "Rate [bpm]",
@@ -72,9 +74,9 @@ void PrintSummary(const CBatchJob& job, std::ostream& out)
     }
     out << "  results saved beside the raw data file";
     if (!job.GetWorkbook().empty())
-        out << "; workbook " << Win1252ToUtf8(job.GetWorkbook());
+        out << "; workbook " << job.GetWorkbook();
     if (!job.GetReport().empty())
-        out << "; report " << Win1252ToUtf8(job.GetReport());
+        out << "; report " << job.GetReport();
     out << "\n";
 }
 
@@ -260,7 +262,7 @@ int main(int argc, char** argv)
             for (const std::string& m : jobs[i]->GetMessages())
                 text += (text.empty() ? "" : " ") + m;
             std::replace(text.begin(), text.end(), '\n', ' ');
-            std::cerr << "corvane-batch: " << Win1252ToUtf8(jobs[i]->GetPath()) << ": "
+            std::cerr << "corvane-batch: " << jobs[i]->GetPath() << ": "
                       << Win1252ToUtf8(text.empty() ? "failed" : text) << '\n';
         }
     }
@@ -284,7 +286,7 @@ int main(int argc, char** argv)
             std::cerr << "corvane-batch: " << Win1252ToUtf8(error) << '\n';
             return 1;
         }
-        std::cout << "table of every well and dose: " << Win1252ToUtf8(options.CsvPath) << '\n';
+        std::cout << "table of every well and dose: " << options.CsvPath << '\n';
     }
     return failed == 0 ? 0 : 1;
 }

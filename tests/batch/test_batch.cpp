@@ -310,6 +310,50 @@ TEST_F(Batch, ReportWritesThePdfOfEachFileHeadless)
     EXPECT_NE(bad.err.find("no folder " + (m_Dir / "missing").string()), std::string::npos) << bad.err;
 }
 
+// Folders named in any language: a German and a Polish name (UTF-8, as the
+// file system has them; the Polish letters have no Windows-1252 form). The
+// files open, the report is written there, and the paths are printed and
+// tabulated as given, not converted twice.
+TEST_F(Batch, PathsInAnyLanguageStayAsTheFileSystemHasThem)
+{
+    // (The literal is split where a hex escape would run on into the next letter.)
+    const fs::path dir = m_Dir / "Versuche K\xC3\xB6ln \xC5\x81\xC3\xB3"
+                                 "d\xC5\xBA";
+    fs::create_directories(dir / "rep");
+    CSynthOptions options;
+    options.outDir = dir.string();
+    options.name = "M\xC3\xBCller";
+    options.seed = 3;
+    options.wells = 3;
+    options.doses = "0pM 1nM 10nM";
+    options.recordingTimeUs = 5'000'000;
+    CSynthFiles files(options);
+    files.Write();
+    const std::string raw = files.RawDataPath();
+    const fs::path pdf = dir / "rep" / "M\xC3\xBCller.pdf";
+    const fs::path csv = dir / "t.csv";
+    auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+
+    const Outcome o =
+        Run("--report --report-dir " + quoted(dir / "rep") + " --csv " + quoted(csv) + " " + quoted(raw));
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_EQ(o.out.rfind(raw + ": 3 wells, 3 doses\n", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("; report " + pdf.string() + "\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("table of every well and dose: " + csv.string() + "\n"), std::string::npos) << o.out;
+    EXPECT_TRUE(fs::exists(pdf));
+    const std::string table = ReadAll(csv);
+    const size_t row = table.find('\n') + 1;
+    EXPECT_EQ(table.compare(row, raw.size() + 1, raw + ","), 0) << table.substr(row, 80);
+
+    // The report program on its own takes the same paths.
+    const std::string report = (fs::path(CORVANE_BATCH_EXE).parent_path() / "corvane-report").string();
+    fs::remove(pdf);
+    const Outcome r = Run("env " + report + " --report-dir " + quoted(dir / "rep") + " " + quoted(raw));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, pdf.string() + "\n");
+    EXPECT_TRUE(fs::exists(pdf));
+}
+
 namespace {
 
 // The comma-separated fields of one line (no quoting in the lines checked here).

@@ -65,21 +65,23 @@ int main(int argc, char** argv)
     std::string reportDir = ".";
     std::string templatePath;
     std::vector<std::string> files;
+    // Paths are kept as the file system takes them: a folder named in any
+    // language must open. Only the program's texts are converted for the terminal.
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "--report-dir" || a == "--template") && i + 1 < argc)
-            (a == "--report-dir" ? reportDir : templatePath) = Utf8ToWin1252(argv[++i]);
+            (a == "--report-dir" ? reportDir : templatePath) = argv[++i];
         else if (a == "-h" || a == "--help")
             return Usage(nullptr);
         else if (!a.empty() && a[0] == '-')
             return Usage(("unknown option " + a).c_str());
         else
-            files.push_back(Utf8ToWin1252(a));
+            files.push_back(a);
     }
     if (files.empty())
         return Usage("no raw data file given");
     if (!fs::is_directory(reportDir))
-        return std::cerr << "corvane-report: no folder " << Win1252ToUtf8(reportDir) << "\n", 1;
+        return std::cerr << "corvane-report: no folder " << reportDir << "\n", 1;
 
     // Headless: the charts are drawn by widgets that are never shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -110,10 +112,10 @@ int main(int argc, char** argv)
             generator.Run();
             ok = ui.Messages.empty() && fs::exists(generator.GetPdfPath());
             if (ok)
-                std::cout << Win1252ToUtf8(generator.GetPdfPath()) << "\n";
+                std::cout << generator.GetPdfPath() << "\n";
         }
         for (const std::string& message : ui.Messages)
-            std::cerr << "corvane-report: " << Win1252ToUtf8(file) << ": " << Win1252ToUtf8(message) << "\n";
+            std::cerr << "corvane-report: " << file << ": " << Win1252ToUtf8(message) << "\n";
         failed += ok ? 0 : 1;
     }
     return failed ? 1 : 0;
