@@ -48,7 +48,7 @@ public:
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                throw CExcPvReader("Error reading file " + m_Path + " at offset " +
+                throw CExcPvReader("Error reading file " + PathText(m_Path) + " at offset " +
                                    std::to_string(pos + static_cast<std::int64_t>(done)) + ": " +
                                    SystemErrorText(errno));
             }
@@ -549,13 +549,13 @@ void CIRawDataReader::Open(const std::string& path)
     m_pImpl->Discard();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw CExcPvReader("Cannot open file " + path);
+        throw CExcPvReader("Cannot open file " + PathText(path));
     struct stat st
     {
     };
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
-        throw CExcPvReader("Cannot open file " + path);
+        throw CExcPvReader("Cannot open file " + PathText(path));
     }
     m_pImpl->Open(std::make_unique<CFileSource>(fd, path, static_cast<std::int64_t>(st.st_size)));
 }

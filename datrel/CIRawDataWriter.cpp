@@ -61,7 +61,7 @@ public:
         Close();
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0)
-            throw CExcPvReader("Cannot open file " + path);
+            throw CExcPvReader("Cannot open file " + PathText(path));
         Reset();
         m_Fd = fd;
         m_Path = path;
@@ -248,7 +248,7 @@ public:
         int rc = ::close(m_Fd);
         m_Fd = -1;
         if (rc != 0)
-            throw CExcPvReader("Error writing file " + m_Path + ": " + SystemErrorText(errno));
+            throw CExcPvReader("Error writing file " + PathText(m_Path) + ": " + SystemErrorText(errno));
     }
 
 private:
@@ -310,8 +310,8 @@ private:
             if (done < 0) {
                 if (errno == EINTR)
                     continue;
-                throw CExcPvReader("Error writing file " + m_Path + " at offset " + std::to_string(pos) +
-                                   ": " + SystemErrorText(errno));
+                throw CExcPvReader("Error writing file " + PathText(m_Path) + " at offset " +
+                                   std::to_string(pos) + ": " + SystemErrorText(errno));
             }
             pos += done;
             std::size_t left = static_cast<std::size_t>(done);

@@ -2,6 +2,7 @@
 
 #include "CExcPvReader.h"
 #include "CFileBuffer.h"
+#include "CodePage.h"
 
 class CIResultsReader::CImpl
 {
@@ -32,7 +33,7 @@ void CIResultsReader::ReadFile(const std::string& path)
     CFileBuffer file;
     char errorText[100] = {};
     if (!file.Open(path, "r", errorText, sizeof errorText))
-        throw CExcPvReader(-1, "Could not open results file: " + path);
+        throw CExcPvReader(-1, "Could not open results file: " + PathText(path));
     m_pImpl->Read(file);
 }
 

@@ -3,6 +3,7 @@
 #include "CExcPvReader.h"
 #include "CFileBuffer.h"
 #include "CSafeFile.h"
+#include "CodePage.h"
 
 class CIResultsWriter::CImpl
 {
@@ -48,7 +49,7 @@ void CIResultsWriter::WriteFile(const std::string& path, const CResults& results
     WriteTemporary(file, path, results);
     std::string error;
     if (!file.Commit(error))
-        throw CExcPvReader(-1, "Could not write results file: " + path);
+        throw CExcPvReader(-1, "Could not write results file: " + PathText(path));
 }
 
 void CIResultsWriter::WriteTemporary(CSafeFile& file, const std::string& path, const CResults& results)
@@ -57,7 +58,7 @@ void CIResultsWriter::WriteTemporary(CSafeFile& file, const std::string& path, c
     CFileBuffer stream;
     if (!file.Create(path, error) || !stream.OpenDescriptor(file.GetDescriptor(), path)) {
         file.Discard();
-        throw CExcPvReader(-1, "Could not open results file: " + path);
+        throw CExcPvReader(-1, "Could not open results file: " + PathText(path));
     }
     const bool written = m_pImpl->Write(stream, results);
     const bool closed = stream.Close();
@@ -65,7 +66,7 @@ void CIResultsWriter::WriteTemporary(CSafeFile& file, const std::string& path, c
     // which a batch runs while it analyses its next file.
     if (!written || !closed) {
         file.Discard();
-        throw CExcPvReader(-1, "Could not write results file: " + path);
+        throw CExcPvReader(-1, "Could not write results file: " + PathText(path));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "CExcPvReader.h"
 #include "CFileBuffer.h"
+#include "CodePage.h"
 
 #include <cstdint>
 #include <set>
@@ -80,7 +81,7 @@ void CISettingsReader::ReadFile(const std::string& path)
     CFileBuffer file;
     char errorText[100] = {};
     if (!file.Open(path, "r", errorText, sizeof errorText))
-        throw CExcPvReader(-1, "Could not open settings file: " + path);
+        throw CExcPvReader(-1, "Could not open settings file: " + PathText(path));
     m_pImpl->Read(file);
 }
 

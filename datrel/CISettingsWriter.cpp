@@ -3,6 +3,7 @@
 #include "CExcPvReader.h"
 #include "CFileBuffer.h"
 #include "CSafeFile.h"
+#include "CodePage.h"
 
 #include <type_traits>
 
@@ -111,7 +112,7 @@ void CISettingsWriter::WriteFile(const std::string& path, int compoundIndex)
     WriteTemporary(file, path, compoundIndex);
     std::string error;
     if (!file.Commit(error))
-        throw CExcPvReader(-1, "Could not write settings file: " + path);
+        throw CExcPvReader(-1, "Could not write settings file: " + PathText(path));
 }
 
 void CISettingsWriter::WriteTemporary(CSafeFile& file, const std::string& path, int compoundIndex)
@@ -120,7 +121,7 @@ void CISettingsWriter::WriteTemporary(CSafeFile& file, const std::string& path, 
     CFileBuffer stream;
     if (!file.Create(path, error) || !stream.OpenDescriptor(file.GetDescriptor(), path)) {
         file.Discard();
-        throw CExcPvReader(-1, "Could not open settings file: " + path);
+        throw CExcPvReader(-1, "Could not open settings file: " + PathText(path));
     }
     const bool written = m_pImpl->Write(stream, compoundIndex);
     const bool closed = stream.Close();
@@ -128,7 +129,7 @@ void CISettingsWriter::WriteTemporary(CSafeFile& file, const std::string& path, 
     // which a batch runs while it analyses its next file.
     if (!written || !closed) {
         file.Discard();
-        throw CExcPvReader(-1, "Could not write settings file: " + path);
+        throw CExcPvReader(-1, "Could not write settings file: " + PathText(path));
     }
 }
 

@@ -43,12 +43,12 @@ bool CSafeFile::Create(const std::string& target, std::string& error)
     m_target = target;
     m_finished = false;
     if (target.empty() || target.back() == '/') {
-        error = "Could not write " + target + ": no file name given";
+        error = "Could not write " + PathText(target) + ": no file name given";
         return false;
     }
     struct stat status;
     if (::lstat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
-        error = "Could not write " + target + ": not a regular file";
+        error = "Could not write " + PathText(target) + ": not a regular file";
         return false;
     }
     std::random_device seed;
@@ -64,11 +64,11 @@ bool CSafeFile::Create(const std::string& target, std::string& error)
             return true;
         }
         if (errno != EEXIST) {
-            error = "Could not write " + target + ": " + Cause(errno);
+            error = "Could not write " + PathText(target) + ": " + Cause(errno);
             return false;
         }
     }
-    error = "Could not write " + target + ": no free temporary name";
+    error = "Could not write " + PathText(target) + ": no free temporary name";
     return false;
 }
 
@@ -77,14 +77,14 @@ bool CSafeFile::Write(const void* data, size_t size, std::string& error)
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         if (m_fd < 0) {
-            error = "Could not write " + m_target + ": the file is not open";
+            error = "Could not write " + PathText(m_target) + ": the file is not open";
             return false;
         }
         const ssize_t written = ::write(m_fd, bytes, size);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            error = "Could not write " + m_target + ": " + Cause(written < 0 ? errno : ENOSPC);
+            error = "Could not write " + PathText(m_target) + ": " + Cause(written < 0 ? errno : ENOSPC);
             Discard();
             return false;
         }
@@ -99,7 +99,7 @@ bool CSafeFile::Finish(std::string& error)
     if (m_finished)
         return true;
     if (m_fd < 0) {
-        error = "Could not write " + m_target + ": the file is not open";
+        error = "Could not write " + PathText(m_target) + ": the file is not open";
         return false;
     }
     int failure = 0;
@@ -109,7 +109,7 @@ bool CSafeFile::Finish(std::string& error)
         failure = errno;
     m_fd = -1;
     if (failure != 0) {
-        error = "Could not write " + m_target + ": " + Cause(failure);
+        error = "Could not write " + PathText(m_target) + ": " + Cause(failure);
         Discard();
         return false;
     }
@@ -122,7 +122,7 @@ bool CSafeFile::Commit(std::string& error, bool syncFolder)
     if (!m_finished && !Finish(error))
         return false;
     if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-        error = "Could not write " + m_target + ": " + Cause(errno);
+        error = "Could not write " + PathText(m_target) + ": " + Cause(errno);
         Discard();
         return false;
     }

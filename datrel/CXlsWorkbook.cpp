@@ -598,8 +598,9 @@ bool CXlsWorkbook::Save(const std::string& path, std::string* errorText) const n
                               !file.Commit(error))) {
             // The file's text names the path already.
             if (errorText) {
-                *errorText = "Could not write workbook " + path + ": " +
-                             error.substr(std::min(error.size(), ("Could not write " + path + ": ").size()));
+                *errorText =
+                    "Could not write workbook " + PathText(path) + ": " +
+                    error.substr(std::min(error.size(), ("Could not write " + PathText(path) + ": ").size()));
             }
             return false;
         }
@@ -613,7 +614,7 @@ bool CXlsWorkbook::Save(const std::string& path, std::string* errorText) const n
     }
     if (errorText) {
         try {
-            *errorText = "Could not write workbook " + path + ": " + cause;
+            *errorText = "Could not write workbook " + PathText(path) + ": " + cause;
         } catch (...) {
         }
     }

@@ -114,3 +114,8 @@ std::string SystemErrorText(int error)
         return Utf8ToWin1252(text);
     return text;
 }
+
+std::string PathText(const std::string& path)
+{
+    return Utf8ToWin1252(path);
+}

@@ -24,3 +24,8 @@ std::string Utf8ToWin1252(const std::string& text);
 // it in the code set of the locale, UTF-8 wherever a language is set (the
 // desktop program takes the user's locale), which the program's texts are not.
 std::string SystemErrorText(int error);
+
+// A path as the text of a message. Paths stay as the file system names them
+// (UTF-8 on Linux) everywhere else, so that a folder named in any language
+// opens; only where one is shown inside a Windows-1252 text is it converted.
+std::string PathText(const std::string& path);

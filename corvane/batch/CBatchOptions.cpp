@@ -132,8 +132,8 @@ CBatchOptions ParseBatchOptions(const std::vector<std::string>& args)
                 const char* what = o.Report && !o.ExcelDir.empty() ? "reports and workbooks"
                                    : o.Report                      ? "reports"
                                                                    : "workbooks";
-                throw std::invalid_argument("two raw data files named " + title + ": their " + what +
-                                            " would overwrite each other");
+                throw std::invalid_argument("two raw data files named " + PathText(title) + ": their " +
+                                            what + " would overwrite each other");
             }
         }
     }

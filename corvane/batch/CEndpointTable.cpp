@@ -106,7 +106,7 @@ bool CEndpointTable::Write(const std::string& path, const std::vector<CWellDoseE
     }
     out.close();
     if (!out) {
-        error = "Could not write the table " + path;
+        error = "Could not write the table " + PathText(path);
         return false;
     }
     return true;

@@ -51,7 +51,7 @@ bool CFileLock::Acquire(const std::string& path, std::chrono::milliseconds wait,
 {
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
-        error = "Could not lock " + path + ": " + Cause();
+        error = "Could not lock " + PathText(path) + ": " + Cause();
         return false;
     }
     const auto until = std::chrono::steady_clock::now() + wait;
@@ -62,12 +62,12 @@ bool CFileLock::Acquire(const std::string& path, std::chrono::milliseconds wait,
             // No locks on this file system: the saves still never replace a file.
             if (errno == ENOLCK || errno == EOPNOTSUPP)
                 return true;
-            error = "Could not lock " + path + ": " + Cause();
+            error = "Could not lock " + PathText(path) + ": " + Cause();
             return false;
         }
         if (std::chrono::steady_clock::now() >= until) {
             m_Busy = true;
-            error = "The plate is being saved by another run: " + path;
+            error = "The plate is being saved by another run: " + PathText(path);
             return false;
         }
         std::this_thread::sleep_for(kLockPoll);
@@ -173,7 +173,7 @@ std::string CPendingSave::Commit()
                 continue;
             }
             if (errno == EEXIST || !RenameNoReplace(targets[i], path)) {
-                error = "Could not keep " + targets[i] + " as " + path + ": " + Cause();
+                error = "Could not keep " + PathText(targets[i]) + " as " + PathText(path) + ": " + Cause();
                 rollBack();
                 return error;
             }

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "CISettingsReader.h"
+#include "CodePage.h"
 
 std::string CheckSettingsForAnalysis(const std::string& path, const CISettingsReader& reader)
 {
     if (!reader.HasSection("Settings"))
-        return "The settings file " + path + " cannot be read.";
+        return "The settings file " + PathText(path) + " cannot be read.";
     const CPropRecording& recording = *reader.GetRecordingProperty();
     const CPropRecordPlate& plate = *reader.GetRecordPlateProperty();
     std::vector<std::string> missing;
@@ -26,7 +27,7 @@ std::string CheckSettingsForAnalysis(const std::string& path, const CISettingsRe
         missing.push_back("a positive VoltPerADStep");
     if (missing.empty())
         return {};
-    std::string text = "The settings file " + path + " lacks ";
+    std::string text = "The settings file " + PathText(path) + " lacks ";
     for (size_t i = 0; i < missing.size(); ++i)
         text += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
     return text + ".";

@@ -16,6 +16,7 @@
 #include "CExcReport.h"
 #include "CFrTemplateFile.h"
 #include "CIOCompPlot.h"
+#include "CodePage.h"
 #include "QtText.h"
 
 namespace {
@@ -771,7 +772,7 @@ void CFrReport::ExportPdf(const std::string& path) const
     // Written beside the target and renamed over it only when complete.
     QSaveFile file(ToQPath(path));
     if (!file.open(QIODevice::WriteOnly))
-        throw CExcReport("Cannot write the PDF " + path + ": " + FromQString(file.errorString()));
+        throw CExcReport("Cannot write the PDF " + PathText(path) + ": " + FromQString(file.errorString()));
     bool painted = false;
     {
         QPdfWriter writer(&file);
@@ -789,8 +790,8 @@ void CFrReport::ExportPdf(const std::string& path) const
     }
     if (!painted || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
-        throw CExcReport("Cannot write the PDF " + path + ": " + FromQString(file.errorString()));
+        throw CExcReport("Cannot write the PDF " + PathText(path) + ": " + FromQString(file.errorString()));
     }
     if (!file.commit())
-        throw CExcReport("Cannot write the PDF " + path + ": " + FromQString(file.errorString()));
+        throw CExcReport("Cannot write the PDF " + PathText(path) + ": " + FromQString(file.errorString()));
 }

@@ -8,6 +8,7 @@
 #include <QXmlStreamWriter>
 
 #include "CExcReport.h"
+#include "CodePage.h"
 #include "QtText.h"
 
 namespace {
@@ -101,13 +102,13 @@ std::unique_ptr<CFrObject> CFrTemplateFile::Load(const std::string& path)
 {
     QFile file(ToQPath(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw CExcReport("Cannot open the report template " + path);
+        throw CExcReport("Cannot open the report template " + PathText(path));
     if (file.size() > kMaxFileSize)
-        throw CExcReport("The report template " + path + " is too large");
+        throw CExcReport("The report template " + PathText(path) + " is too large");
     try {
         return Read(file.readAll());
     } catch (const CExcReport& e) {
-        throw CExcReport(path + ": " + e.GetDescription());
+        throw CExcReport(PathText(path) + ": " + e.GetDescription());
     }
 }
 
@@ -134,8 +135,8 @@ void CFrTemplateFile::Save(const CFrObject& report, const std::string& path)
 {
     QSaveFile file(ToQPath(path));
     if (!file.open(QIODevice::WriteOnly))
-        throw CExcReport("Cannot write the report template " + path);
+        throw CExcReport("Cannot write the report template " + PathText(path));
     const QByteArray bytes = Write(report);
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw CExcReport("Cannot write the report template " + path);
+        throw CExcReport("Cannot write the report template " + PathText(path));
 }

@@ -37,13 +37,6 @@ const char* const kIniName = "Corvane.ini";
 const char* const kCfgName = "Corvane.cfg";
 const char* const kTemplateName = "DefaultReport.fr3";
 
-// Paths are kept as the file system takes them (the bytes of the environment,
-// the command line and the configuration files); messages are Windows-1252.
-std::string ForMessage(const std::string& path)
-{
-    return Utf8ToWin1252(path);
-}
-
 bool Exists(const std::string& path)
 {
     std::error_code ec;
@@ -225,7 +218,7 @@ bool CCorvaneApp::CheckReportTemplate()
         Fatal("Fatal Error: DefaultReport.fr3 file is not accessible");
         return false;
     }
-    m_Prompts.ShowMessage("Tessaplex initialization. Setting directory:\n" + ForMessage(path), false);
+    m_Prompts.ShowMessage("Tessaplex initialization. Setting directory:\n" + PathText(path), false);
     m_Configuration.SetValue("Files", "ReportTemplate", path, true);
     m_Configuration.WriteFile();
     return true;

@@ -316,9 +316,8 @@ TEST_F(Batch, ReportWritesThePdfOfEachFileHeadless)
 // tabulated as given, not converted twice.
 TEST_F(Batch, PathsInAnyLanguageStayAsTheFileSystemHasThem)
 {
-    // (The literal is split where a hex escape would run on into the next letter.)
-    const fs::path dir = m_Dir / "Versuche K\xC3\xB6ln \xC5\x81\xC3\xB3"
-                                 "d\xC5\xBA";
+    // "Versuche Köln Łódź" ("d" written \x64, as a hex escape would run on into it).
+    const fs::path dir = m_Dir / "Versuche K\xC3\xB6ln \xC5\x81\xC3\xB3\x64\xC5\xBA";
     fs::create_directories(dir / "rep");
     CSynthOptions options;
     options.outDir = dir.string();
@@ -352,6 +351,16 @@ TEST_F(Batch, PathsInAnyLanguageStayAsTheFileSystemHasThem)
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, pdf.string() + "\n");
     EXPECT_TRUE(fs::exists(pdf));
+
+    // A message names the path in the program's code page: the German letters
+    // stay, the Polish ones it has not become '?'.
+    fs::remove(dir / "M\xC3\xBCller.pvs");
+    const Outcome failed = Run(quoted(raw));
+    EXPECT_EQ(failed.status, 1);
+    const fs::path shown = m_Dir / "Versuche K\xC3\xB6ln ?\xC3\xB3\x64?" / "M\xC3\xBCller.pvs";
+    EXPECT_NE(failed.err.find(raw + ": Could not open settings file: " + shown.string() + "\n"),
+              std::string::npos)
+        << failed.err;
 }
 
 namespace {
