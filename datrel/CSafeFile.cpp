@@ -47,7 +47,8 @@ bool CSafeFile::Create(const std::string& target, std::string& error)
         return false;
     }
     struct stat status;
-    if (::lstat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+    const bool exists = ::lstat(target.c_str(), &status) == 0;
+    if (exists && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
         error = "Could not write " + PathText(target) + ": not a regular file";
         return false;
     }
@@ -61,6 +62,15 @@ bool CSafeFile::Create(const std::string& target, std::string& error)
         if (fd >= 0) {
             m_fd = fd;
             m_temporary = name;
+            // A file replaced keeps its permissions, and its group where the
+            // user may give it, as an editor keeps them: a plate in a shared
+            // folder stays readable to the others, a read-only one read-only.
+            // Neither is a reason to fail the save.
+            if (exists && S_ISREG(status.st_mode)) {
+                (void)::fchmod(fd, status.st_mode & 0777);
+                if (status.st_gid != ::getegid())
+                    (void)::fchown(fd, static_cast<uid_t>(-1), status.st_gid);
+            }
             return true;
         }
         if (errno != EEXIST) {

@@ -5,8 +5,9 @@
 // A file replaced whole or not at all. The new content goes to a temporary
 // file created exclusively beside the target (a unique name, never through a
 // symbolic link), is flushed to the disk, and only then renamed over the
-// target. Whatever fails on the way removes the temporary file; so does the
-// destructor of a file that was not committed.
+// target, with the permissions of the file it replaces. Whatever fails on the
+// way removes the temporary file; so does the destructor of a file that was
+// not committed.
 //
 // Not copyable; not thread-safe. Error texts name the path and the cause.
 class CSafeFile

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,41 @@ TEST_F(SafeFile, CommitReplacesTheTargetAndLeavesNoTemporaryFile)
     ASSERT_TRUE(file.Commit(error)) << error;
     EXPECT_EQ(Read(target), "new");
     EXPECT_EQ(Names(), std::set<std::string>{"run.pvr"});
+}
+
+// A replaced file keeps its permissions whatever the user's umask: results
+// in a shared folder stay readable to the group, read-only ones read-only. A
+// new file takes the umask.
+TEST_F(SafeFile, AReplacedFileKeepsItsPermissions)
+{
+    struct Umask
+    {
+        mode_t saved = ::umask(077);
+        ~Umask() { ::umask(saved); }
+    } strict;
+    for (const mode_t mode : {mode_t{0640}, mode_t{0444}, mode_t{0664}}) {
+        SCOPED_TRACE(mode);
+        const std::string target = (m_Dir / "run.pvr").string();
+        fs::remove(target);
+        Put(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        CSafeFile file;
+        std::string error;
+        ASSERT_TRUE(file.Create(target, error)) << error;
+        ASSERT_TRUE(file.Write("new", 3, error)) << error;
+        ASSERT_TRUE(file.Commit(error)) << error;
+        EXPECT_EQ(Read(target), "new");
+        struct stat status;
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, mode);
+    }
+    const std::string fresh = (m_Dir / "new.pvr").string();
+    CSafeFile file;
+    std::string error;
+    ASSERT_TRUE(file.Create(fresh, error) && file.Write("new", 3, error) && file.Commit(error)) << error;
+    struct stat status;
+    ASSERT_EQ(::stat(fresh.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, mode_t{0600});
 }
 
 TEST_F(SafeFile, AnUncommittedFileIsRemovedAndTheTargetKept)
