@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 
+#include "CSafeFile.h"
 #include "CodePage.h"
 #include "PvGlobal.h"
 
@@ -96,17 +96,15 @@ std::string CEndpointTable::Row(const CWellDoseEndpoints& r)
 bool CEndpointTable::Write(const std::string& path, const std::vector<CWellDoseEndpoints>& rows,
                            std::string& error)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out)
-        out << Header();
-    for (const CWellDoseEndpoints& row : rows) {
-        if (!out)
-            break;
-        out << Row(row);
-    }
-    out.close();
-    if (!out) {
-        error = "Could not write the table " + PathText(path);
+    // Written whole or not at all: a table cut short by a full disk would pass
+    // for one of fewer wells, and an earlier table stays until the new one is whole.
+    std::string text = Header();
+    for (const CWellDoseEndpoints& row : rows)
+        text += Row(row);
+    CSafeFile file;
+    std::string cause;
+    if (!file.Create(path, cause) || !file.Write(text.data(), text.size(), cause) || !file.Commit(cause)) {
+        error = cause;
         return false;
     }
     return true;

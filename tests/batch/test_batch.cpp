@@ -437,6 +437,14 @@ TEST_F(Batch, PeakFitQTAndRateEndpointsReachTheSummaryAndTheTable)
         }
     }
     EXPECT_EQ(rows, 9);
+
+    // A table that cannot be written fails the run with its path and cause.
+    const fs::path nowhere = m_Dir / "missing" / "table.csv";
+    const Outcome failed = Run("--quiet --csv " + nowhere.string() + " " + files.RawDataPath());
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err.rfind("corvane-batch: Could not write " + nowhere.string() + ": ", 0), 0u)
+        << failed.err;
+    EXPECT_FALSE(fs::exists(nowhere.parent_path()));
 }
 
 TEST(BatchOptions, QTMethodAndTable)
