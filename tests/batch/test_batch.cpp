@@ -55,11 +55,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_Dir); }
 
-    // A small plate NAME.pvd/.pvs/.pvr in the test folder.
-    std::string Plate(const std::string& name, uint64_t seed = 3)
+    // A small plate NAME.pvd/.pvs/.pvr in the test folder, or in folder.
+    std::string Plate(const std::string& name, uint64_t seed = 3, const fs::path& folder = {})
     {
         CSynthOptions options;
-        options.outDir = m_Dir.string();
+        options.outDir = (folder.empty() ? m_Dir : folder).string();
         options.name = name;
         options.seed = seed;
         options.wells = 3;
@@ -319,16 +319,7 @@ TEST_F(Batch, PathsInAnyLanguageStayAsTheFileSystemHasThem)
     // "Versuche Köln Łódź" ("d" written \x64, as a hex escape would run on into it).
     const fs::path dir = m_Dir / "Versuche K\xC3\xB6ln \xC5\x81\xC3\xB3\x64\xC5\xBA";
     fs::create_directories(dir / "rep");
-    CSynthOptions options;
-    options.outDir = dir.string();
-    options.name = "M\xC3\xBCller";
-    options.seed = 3;
-    options.wells = 3;
-    options.doses = "0pM 1nM 10nM";
-    options.recordingTimeUs = 5'000'000;
-    CSynthFiles files(options);
-    files.Write();
-    const std::string raw = files.RawDataPath();
+    const std::string raw = Plate("M\xC3\xBCller", 3, dir);
     const fs::path pdf = dir / "rep" / "M\xC3\xBCller.pdf";
     const fs::path csv = dir / "t.csv";
     auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };

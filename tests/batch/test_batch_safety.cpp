@@ -67,22 +67,28 @@ protected:
         m_Dir = fs::temp_directory_path() / ("corvane-safety-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir / "P");
-        CSynthOptions options;
-        options.outDir = (m_Dir / "P").string();
-        options.name = "synth";
-        options.seed = 3;
-        options.wells = 3;
-        options.doses = "0pM 1nM 10nM";
-        options.recordingTimeUs = 5'000'000;
-        CSynthFiles files(options);
-        files.Write();
-        m_Raw = files.RawDataPath();
+        m_Raw = WritePlate(m_Dir / "P", "synth", 3);
         // A real results file, as a lab's plate would have after its analysis.
         const Outcome first = Run(m_Raw + " -q");
         ASSERT_EQ(first.status, 0) << first.err;
     }
     void TearDown() override { fs::remove_all(m_Dir); }
+
+    // A small plate NAME.pvd/.pvs/.pvr in folder (made when missing).
+    static std::string WritePlate(const fs::path& folder, const std::string& name, uint64_t seed)
+    {
+        fs::create_directories(folder);
+        CSynthOptions options;
+        options.outDir = folder.string();
+        options.name = name;
+        options.seed = seed;
+        options.wells = 3;
+        options.doses = "0pM 1nM 10nM";
+        options.recordingTimeUs = 5'000'000;
+        CSynthFiles files(options);
+        files.Write();
+        return files.RawDataPath();
+    }
 
     fs::path Plate() const { return m_Dir / "P"; }
     std::string Pvs() const { return (Plate() / "synth.pvs").string(); }
@@ -662,19 +668,8 @@ TEST_F(BatchSafety, CtrlCDuringTheReportsLeavesOnlyWholeReports)
 {
     const int files = 10;
     std::vector<std::string> raws;
-    for (int i = 0; i < files; ++i) {
-        CSynthOptions options;
-        options.outDir = (m_Dir / ("R" + std::to_string(i))).string();
-        options.name = "r" + std::to_string(i);
-        options.seed = static_cast<uint64_t>(10 + i);
-        options.wells = 3;
-        options.doses = "0pM 1nM 10nM";
-        options.recordingTimeUs = 5'000'000;
-        fs::create_directories(options.outDir);
-        CSynthFiles plate(options);
-        plate.Write();
-        raws.push_back(plate.RawDataPath());
-    }
+    for (int i = 0; i < files; ++i)
+        raws.push_back(WritePlate(m_Dir / ("R" + std::to_string(i)), "r" + std::to_string(i), 10 + i));
     const fs::path reports = m_Dir / "reports";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
