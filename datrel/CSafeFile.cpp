@@ -17,17 +17,20 @@ std::string Cause(int error)
     return SystemErrorText(error != 0 ? error : EIO);
 }
 
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kRandomLetters = 6;
+constexpr char kSuffix[] = ".tmp";
+
 // "dir/name.pvr" gives "dir/.name.pvr." + six letters + ".tmp": hidden, and
 // never the name another writer or an earlier run may have left behind.
 std::string TemporaryName(const std::string& target, std::mt19937_64& random)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     const size_t slash = target.find_last_of('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     std::string name = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".";
-    for (int i = 0; i < 6; ++i)
-        name += letters[random() % (sizeof letters - 1)];
-    return name + ".tmp";
+    for (size_t i = 0; i < kRandomLetters; ++i)
+        name += kLetters[random() % (sizeof kLetters - 1)];
+    return name + kSuffix;
 }
 
 } // namespace
@@ -141,6 +144,17 @@ bool CSafeFile::Commit(std::string& error, bool syncFolder)
     if (syncFolder)
         SyncFolder(m_target);
     return true;
+}
+
+bool CSafeFile::IsTemporaryName(const std::string& fileName, const std::string& targetName)
+{
+    const std::string prefix = "." + targetName + ".";
+    const std::string suffix = kSuffix;
+    if (fileName.size() != prefix.size() + kRandomLetters + suffix.size() ||
+        fileName.compare(0, prefix.size(), prefix) != 0 ||
+        fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    return fileName.substr(prefix.size(), kRandomLetters).find_first_not_of(kLetters) == std::string::npos;
 }
 
 void CSafeFile::SyncFolder(const std::string& path)

@@ -45,6 +45,11 @@ public:
     // Flushes the renames in the folder of `path` to the disk.
     static void SyncFolder(const std::string& path);
 
+    // True when `fileName` is a name this class gives the temporary file of
+    // `targetName` (both without folders): what a writer killed on its way
+    // leaves behind.
+    static bool IsTemporaryName(const std::string& fileName, const std::string& targetName);
+
     // Removes the temporary file, if any.
     void Discard() noexcept;
 

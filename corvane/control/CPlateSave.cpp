@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -25,6 +26,22 @@ bool Exists(const std::string& path)
 {
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Removes the temporary documents that a save of this plate killed on its way
+// (a crash, a power cut, SIGKILL) left behind: ".TITLE.pvr.xxxxxx.tmp" and
+// the like, hidden and as large as the results. Called with the plate's lock
+// held, when no other save of it can be under way.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& title)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if ((CSafeFile::IsTemporaryName(name, title + ".pvr") ||
+             CSafeFile::IsTemporaryName(name, title + ".pvs")) &&
+            entry.is_regular_file(ec))
+            ::unlink((folder + name).c_str());
+    }
 }
 
 // Moves without replacing an existing file: a backup is never overwritten.
@@ -115,6 +132,7 @@ std::unique_ptr<CPendingSave> CPlateSave::Write(const std::string& rawDataPath, 
     pending->m_Title = split.GetFileTitle();
     if (!pending->m_Lock.Acquire(rawDataPath, lockWait, error))
         return nullptr;
+    RemoveStaleTemporaries(pending->m_Folder, pending->m_Title);
     try {
         writeResults(pending->m_Files[0], pending->m_Folder + pending->m_Title + ".pvr");
         writeSettings(pending->m_Files[1], pending->m_Folder + pending->m_Title + ".pvs");

@@ -604,6 +604,9 @@ TEST_F(BatchSafety, AKilledRunNeverLeavesThePlateWithoutItsDocuments)
         EXPECT_TRUE(contents.count(content)) << name << " lost";
     const Outcome o = Run(m_Raw + " -q");
     EXPECT_EQ(o.status, 0) << o.err;
+    // The next save takes away what the killed ones left behind.
+    for (const auto& [name, content] : Snapshot())
+        EXPECT_NE(name[0], '.') << "temporary file left: " << name;
 }
 
 // Ctrl-C, or TERM from the system or a job scheduler: the run stops after the

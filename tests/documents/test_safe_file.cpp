@@ -67,6 +67,12 @@ TEST_F(SafeFile, CommitReplacesTheTargetAndLeavesNoTemporaryFile)
     // The temporary lies beside the target, hidden, and is not the target.
     EXPECT_EQ(fs::path(file.GetTemporaryPath()).parent_path(), m_Dir);
     EXPECT_EQ(fs::path(file.GetTemporaryPath()).filename().string().rfind(".run.pvr.", 0), 0u);
+    // Its name is known for what it is (a killed writer's leftovers are
+    // removed by that); other names are not.
+    EXPECT_TRUE(CSafeFile::IsTemporaryName(fs::path(file.GetTemporaryPath()).filename().string(), "run.pvr"));
+    for (const char* other : {"run.pvr", ".run.pvr.tmp", ".run.pvr.ABCDEF.tmp", ".run.pvr.abcdefg.tmp",
+                              ".run.pvs.abcdef.tmp", ".run.pvr.abcdef.tmp~", "x.run.pvr.abcdef.tmp"})
+        EXPECT_FALSE(CSafeFile::IsTemporaryName(other, "run.pvr")) << other;
     ASSERT_TRUE(file.Write("new", 3, error)) << error;
     EXPECT_EQ(Read(target), "old"); // nothing visible before the commit
     ASSERT_TRUE(file.Commit(error)) << error;
