@@ -40,7 +40,7 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& title)
         if ((CSafeFile::IsTemporaryName(name, title + ".pvr") ||
              CSafeFile::IsTemporaryName(name, title + ".pvs")) &&
             entry.is_regular_file(ec))
-            ::unlink((folder + name).c_str());
+            ::unlink(entry.path().c_str());
     }
 }
 
