@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -308,6 +310,9 @@ bool CBatchJob::StartSteps()
     const CPropAnalyzer settings = Record<CPropAnalyzer>(control);
     const std::string compound = Record<CPropAnalyzerControl>(control).m_CompoundName;
     control.ReadResults([&](const CResults& results) { Summarize(results, settings, compound); });
+    m_Compound = compound;
+    if (!m_Options.XlsxPath.empty())
+        control.ReadResults([&](const CResults& results) { m_Averages = CWellAverages::Collect(results); });
     return true;
 }
 
@@ -382,6 +387,82 @@ void CBatchJob::Summarize(const CResults& results, const CPropAnalyzer& settings
     }
 }
 
+void CBatchJob::SummarizeResults(const std::string& path, const CResults& results,
+                                 const CPropAnalyzer& settings, const std::string& compound,
+                                 std::vector<CDoseSummary>& summary, std::vector<CWellDoseEndpoints>& rows)
+{
+    const CBatchOptions options;
+    CBatchJob job(path, options);
+    job.Summarize(results, settings, compound);
+    summary = std::move(job.m_Summary);
+    rows = std::move(job.m_Endpoints);
+}
+
+namespace {
+
+std::string Value(const CDoseSummary::Value& v)
+{
+    if (!v.Present)
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f \xB1 %.1f (%u)", v.Mean, v.SD, v.Count);
+    return text;
+}
+
+// Mean and SD over the wells, with the given number of decimals.
+std::string Endpoint(const CDoseSummary::Value& v, int decimals)
+{
+    if (!v.Present)
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f \xB1 %.*f", decimals, v.Mean, decimals, v.SD);
+    return text;
+}
+
+} // namespace
+
+std::string CBatchJob::SummaryText() const
+{
+    std::string out;
+    char line[512];
+    // Paths are printed as the file system has them, the texts converted.
+    out += GetPath() + Win1252ToUtf8(": " + std::to_string(GetWellCount()) + " wells, " +
+                                     std::to_string(GetSummary().size()) + " doses\n");
+    std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %-8s %-16s %-12s %-14s %s\n", "Dose",
+                  "Na-Amplitude [%]", "Na-Slope [%]", "QT-Interval [%]", "QT [ms]", "RR [s]", "Rate [bpm]",
+                  "QTcF [ms]", "QTcB [ms]");
+    out += line;
+    for (const CDoseSummary& row : GetSummary()) {
+        const std::string qt = row.HasRawQT ? [&] {
+            char t[32];
+            std::snprintf(t, sizeof t, "%.1f", row.RawQTms);
+            return std::string(t);
+        }()
+                                            : std::string("-");
+        std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %-8s %-16s %-12s %-14s %s\n",
+                      row.DoseText.c_str(), Value(row.NaAmplitude).c_str(), Value(row.NaSlope).c_str(),
+                      Value(row.QT).c_str(), qt.c_str(), Endpoint(row.PeriodS, 3).c_str(),
+                      Endpoint(row.RateBpm, 1).c_str(), Endpoint(row.QTcFms, 1).c_str(),
+                      Endpoint(row.QTcBms, 1).c_str());
+        out += Win1252ToUtf8(line);
+    }
+    out += "  results saved beside the raw data file";
+    if (!GetWorkbook().empty())
+        out += "; workbook " + GetWorkbook();
+    if (!GetReport().empty())
+        out += "; report " + GetReport();
+    return out + "\n";
+}
+
+std::string CBatchJob::FailureText() const
+{
+    std::string text;
+    for (const std::string& m : m_Messages)
+        text += (text.empty() ? "" : " ") + m;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text.empty() ? "failed" : text;
+}
+
 // The report sheets need the toolkit, which this program does without: a
 // program of their own beside this one writes the PDF from the saved files.
 // Started with an argument vector (no shell), its error output read back.
@@ -389,8 +470,10 @@ bool CBatchJob::WriteReport()
 {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::string program = (self.parent_path() / "corvane-report").string();
-    if (ec || !std::filesystem::exists(program)) {
+    const std::string program = m_Options.ReportProgram.empty()
+                                    ? (self.parent_path() / "corvane-report").string()
+                                    : m_Options.ReportProgram;
+    if ((ec && m_Options.ReportProgram.empty()) || !std::filesystem::exists(program)) {
         m_Messages.push_back(
             "Report Error!\nThe report program corvane-report is not installed beside corvane-batch");
         return false;

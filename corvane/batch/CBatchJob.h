@@ -7,6 +7,7 @@
 
 #include "CBatchOptions.h"
 #include "CEndpointTable.h"
+#include "CWellAverages.h"
 
 class CPendingSave;
 class CPropAnalyzer;
@@ -79,6 +80,20 @@ public:
     const std::string& GetWorkbook() const { return m_Workbook; }
     const std::string& GetReport() const { return m_Report; }
     int GetWellCount() const { return m_WellCount; }
+    // The compound's name (the program's code page), once Start has read it.
+    const std::string& GetCompound() const { return m_Compound; }
+    // With --xlsx: every well's averages, kept from Start for the workbook;
+    // handed over and freed here.
+    std::vector<CWellAverages> TakeAverages() { return std::move(m_Averages); }
+    // The summary as corvane-batch prints it (UTF-8), and why the job failed
+    // (its messages on one line, in the program's code page).
+    std::string SummaryText() const;
+    std::string FailureText() const;
+    // The summary and the table rows of analysed results, as a job makes them
+    // (the desktop program's workbook).
+    static void SummarizeResults(const std::string& path, const CResults& results,
+                                 const CPropAnalyzer& settings, const std::string& compound,
+                                 std::vector<CDoseSummary>& summary, std::vector<CWellDoseEndpoints>& rows);
     // 0..1000 while running.
     int GetProgress() const { return m_Progress; }
 
@@ -103,6 +118,8 @@ private:
     std::vector<CWellDoseEndpoints> m_Endpoints;
     std::string m_Workbook;
     std::string m_Report;
+    std::string m_Compound;
+    std::vector<CWellAverages> m_Averages;
     int m_WellCount = 0;
     std::atomic<int> m_Progress{0};
     std::atomic<bool> m_StopRequested{false};

@@ -106,6 +106,8 @@ CBatchOptions ParseBatchOptions(const std::vector<std::string>& args)
                                             " (slope-runs or peak-fit)");
         } else if (a == "--csv") {
             o.CsvPath = value();
+        } else if (a == "--xlsx") {
+            o.XlsxPath = value();
         } else if (!a.empty() && a[0] == '-') {
             throw std::invalid_argument("unknown option " + a);
         } else {
@@ -140,6 +142,20 @@ CBatchOptions ParseBatchOptions(const std::vector<std::string>& args)
     return o;
 }
 
+bool BatchOptionTakesValue(const std::string& option)
+{
+    // With --version set before it, a flag parses and a value is missing.
+    const std::string missing = "missing value for " + option;
+    try {
+        ParseBatchOptions({"--version", option});
+    } catch (const std::invalid_argument& e) {
+        if (e.what() == missing)
+            return true;
+        throw;
+    }
+    return false;
+}
+
 std::string BatchUsage()
 {
     return "Usage: corvane-batch [options] FILE.pvd...\n"
@@ -170,6 +186,8 @@ std::string BatchUsage()
            "                      (holds at real noise levels); default: each file's setting\n"
            "  --csv PATH          also write one table (CSV) of every well and dose of every\n"
            "                      file: beat period, its SD and CV, rate, QT, QTcF, QTcB, Na\n"
+           "  --xlsx PATH         also write one .xlsx workbook of every file: the summary per\n"
+           "                      dose, the table of every well and dose, each well's averages\n"
            "  -h, --help          this text\n"
            "  --version           the program version\n"
            "\n"

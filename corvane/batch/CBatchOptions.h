@@ -31,10 +31,19 @@ struct CBatchOptions
     std::optional<int64_t> PrePeak;
     std::optional<int64_t> Average;
     std::optional<enQTMethod> QTMethod;
+    std::string XlsxPath; // --xlsx: one .xlsx workbook of the whole run
+    // No option: the corvane-report that --report runs; empty for the one
+    // beside this program (the Python package names the installed one).
+    std::string ReportProgram;
 };
 
 // Parses the arguments; throws std::invalid_argument with a message for the user.
 CBatchOptions ParseBatchOptions(const std::vector<std::string>& args);
+
+// Whether the option ("--csv") takes a value; asks the parser itself, so
+// that it holds for every option. Throws std::invalid_argument for an option
+// the parser does not know, with its message.
+bool BatchOptionTakesValue(const std::string& option);
 
 // The text of --help.
 std::string BatchUsage();

@@ -10,7 +10,7 @@
 namespace {
 
 // Fixed-point text independent of the locale; empty for a missing value.
-std::string Number(double value, int decimals)
+std::string FixedText(double value, int decimals)
 {
     if (!std::isfinite(value))
         return {};
@@ -33,10 +33,39 @@ std::string Quoted(const std::string& text)
     return quoted + "\"";
 }
 
-// The program's texts are Windows-1252, the table UTF-8.
-std::string Text(const std::string& win1252)
+// A number shown with `decimals` decimals; missing when it is not finite.
+CTableField Number(double value, int decimals)
 {
-    return Quoted(Win1252ToUtf8(win1252));
+    CTableField f;
+    f.Kind = CTableField::FieldNumber;
+    f.Missing = !std::isfinite(value);
+    f.Value = value;
+    f.Decimals = decimals;
+    return f;
+}
+
+CTableField Integer(int64_t value)
+{
+    CTableField f;
+    f.Kind = CTableField::FieldInteger;
+    f.Integer = value;
+    return f;
+}
+
+CTableField Boolean(bool value)
+{
+    CTableField f;
+    f.Kind = CTableField::FieldBoolean;
+    f.Integer = value ? 1 : 0;
+    return f;
+}
+
+// The program's texts are Windows-1252, the table UTF-8.
+CTableField Text(const std::string& win1252)
+{
+    CTableField f;
+    f.Utf8 = Win1252ToUtf8(win1252);
+    return f;
 }
 
 std::string DoseText(uint64_t dose)
@@ -57,24 +86,63 @@ std::string CEndpointTable::Header()
            "na_amplitude_pct,na_slope_pct,qt_pct\n";
 }
 
+std::vector<std::string> CEndpointTable::Columns()
+{
+    std::vector<std::string> names;
+    const std::string header = Header();
+    size_t start = 0;
+    for (size_t end; (end = header.find_first_of(",\n", start)) != std::string::npos; start = end + 1)
+        names.push_back(header.substr(start, end - start));
+    return names;
+}
+
+std::string CTableField::Csv() const
+{
+    if (Missing)
+        return {};
+    switch (Kind) {
+    case FieldInteger:
+        return std::to_string(Integer);
+    case FieldNumber:
+        return FixedText(Value, Decimals);
+    case FieldBoolean:
+        return Integer != 0 ? "true" : "false";
+    case FieldText:
+    case FieldPath:
+        break;
+    }
+    return Quoted(Utf8);
+}
+
 std::string CEndpointTable::Row(const CWellDoseEndpoints& r)
+{
+    std::string line;
+    for (const CTableField& field : Fields(r)) {
+        if (!line.empty())
+            line += ',';
+        line += field.Csv();
+    }
+    return line + "\n";
+}
+
+std::vector<CTableField> CEndpointTable::Fields(const CWellDoseEndpoints& r)
 {
     const double nan = std::nan("");
     const bool period = r.Rate.intervals > 0;
     const bool sd = r.Rate.intervals > 1;
     // The file as the file system names it (its bytes are no Windows-1252 text).
-    std::string line = Quoted(r.File);
-    auto add = [&line](const std::string& field) {
-        line += ',';
-        line += field;
-    };
+    CTableField file;
+    file.Kind = CTableField::FieldPath;
+    file.Utf8 = r.File;
+    std::vector<CTableField> fields = {file};
+    auto add = [&fields](const CTableField& field) { fields.push_back(field); };
     add(Text(r.Compound));
-    add(std::to_string(r.WellID));
+    add(Integer(r.WellID));
     add(Text(r.Well));
-    add(std::to_string(r.Dose));
+    add(Integer(static_cast<int64_t>(r.Dose)));
     add(Text(DoseText(r.Dose)));
-    add(r.Analysed ? "true" : "false");
-    add(std::to_string(r.Beats));
+    add(Boolean(r.Analysed));
+    add(Integer(r.Beats));
     add(Number(period ? r.Rate.meanPeriodUs / 1e6 : nan, 4));
     add(Number(sd ? r.Rate.sdPeriodUs / 1e6 : nan, 4));
     add(Number(sd ? r.Rate.cvPercent : nan, 2));
@@ -90,7 +158,7 @@ std::string CEndpointTable::Row(const CWellDoseEndpoints& r)
     add(Number(r.NaAmplitudePercent, 2));
     add(Number(r.NaSlopePercent, 2));
     add(Number(r.QTPercent, 2));
-    return line + "\n";
+    return fields;
 }
 
 bool CEndpointTable::Write(const std::string& path, const std::vector<CWellDoseEndpoints>& rows,

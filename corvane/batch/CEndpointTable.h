@@ -31,6 +31,23 @@ struct CWellDoseEndpoints
     double QTPercent = 0.0;
 };
 
+// One field of the table: its type and value, and the text the CSV table
+// shows. The workbook and the Python package take the types and the full
+// values; the CSV table shows numbers with a fixed number of decimals.
+struct CTableField
+{
+    enum enKind { FieldText, FieldPath, FieldInteger, FieldNumber, FieldBoolean };
+    enKind Kind = FieldText;
+    bool Missing = false; // no value: an empty field, NA / NaN
+    std::string Utf8;     // Text: UTF-8; Path: as the file system names it
+    int64_t Integer = 0;  // Integer; Boolean 0 or 1
+    double Value = 0.0;   // Number
+    int Decimals = 0;     // Number: the decimals of the CSV table
+
+    // The field as the CSV table writes it.
+    std::string Csv() const;
+};
+
 // A tidy table for spreadsheets, R and pandas: one comma-separated row per well
 // and dose, a header of plain lower-case names with their units, UTF-8, a point
 // as decimal separator whatever the locale, and empty fields where a value is
@@ -40,6 +57,10 @@ class CEndpointTable
 public:
     static std::string Header();
     static std::string Row(const CWellDoseEndpoints& row);
+    // The header's names, in order, and the fields of a row, one per name:
+    // what every other form of the table (workbook, DataFrame) is made of.
+    static std::vector<std::string> Columns();
+    static std::vector<CTableField> Fields(const CWellDoseEndpoints& row);
     // Writes the header and the rows; false with a message when the file cannot be written.
     static bool Write(const std::string& path, const std::vector<CWellDoseEndpoints>& rows,
                       std::string& error);

@@ -7,88 +7,28 @@
 #include <malloc.h>
 #endif
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <iostream>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "CBatchJob.h"
 #include "CBatchOptions.h"
+#include "CBatchRun.h"
 #include "CodePage.h"
 #include "PvGlobal.h"
 #include "Version.h"
 
 namespace {
 
-std::string Value(const CDoseSummary::Value& v)
-{
-    if (!v.Present)
-        return "-";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f \xB1 %.1f (%u)", v.Mean, v.SD, v.Count);
-    return text;
-}
-
-// Mean and SD over the wells, with the given number of decimals.
-std::string Endpoint(const CDoseSummary::Value& v, int decimals)
-{
-    if (!v.Present)
-        return "-";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f \xB1 %.*f", decimals, v.Mean, decimals, v.SD);
-    return text;
-}
-
-void PrintSummary(const CBatchJob& job, std::ostream& out)
-{
-    char line[512];
-    // Paths are printed as the file system has them, the texts converted.
-    out << job.GetPath()
-        << Win1252ToUtf8(": " + std::to_string(job.GetWellCount()) + " wells, " +
-                         std::to_string(job.GetSummary().size()) + " doses\n");
-    std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %-8s %-16s %-12s %-14s %s\n", "Dose",
-                  "Na-Amplitude [%]", "Na-Slope [%]", "QT-Interval [%]", "QT [ms]", "RR [s]", "Rate [bpm]",
-                  "QTcF [ms]", "QTcB [ms]");
-    out << line;
-    for (const CDoseSummary& row : job.GetSummary()) {
-        const std::string qt = row.HasRawQT ? [&] {
-            char t[32];
-            std::snprintf(t, sizeof t, "%.1f", row.RawQTms);
-            return std::string(t);
-        }()
-                                            : std::string("-");
-        std::snprintf(line, sizeof line, "  %-8s %-22s %-22s %-22s %-8s %-16s %-12s %-14s %s\n",
-                      row.DoseText.c_str(), Value(row.NaAmplitude).c_str(), Value(row.NaSlope).c_str(),
-                      Value(row.QT).c_str(), qt.c_str(), Endpoint(row.PeriodS, 3).c_str(),
-                      Endpoint(row.RateBpm, 1).c_str(), Endpoint(row.QTcFms, 1).c_str(),
-                      Endpoint(row.QTcBms, 1).c_str());
-        out << Win1252ToUtf8(line);
-    }
-    out << "  results saved beside the raw data file";
-    if (!job.GetWorkbook().empty())
-        out << "; workbook " << job.GetWorkbook();
-    if (!job.GetReport().empty())
-        out << "; report " << job.GetReport();
-    out << "\n";
-}
-
 // One status line on stderr with every running job's percentage.
-void ShowProgress(const std::vector<std::unique_ptr<CBatchJob>>& jobs, const std::vector<int>& state)
+void ShowProgress(const CBatchRun& run)
 {
     std::string line = "\r";
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (state[i] != 1)
-            continue;
-        const std::string name = std::filesystem::path(jobs[i]->GetPath()).filename().string();
-        line += "[" + name + " " + std::to_string(jobs[i]->GetProgress() / 10) + "%] ";
+    for (size_t i : run.Running()) {
+        const CBatchJob& job = run.GetJob(i);
+        const std::string name = std::filesystem::path(job.GetPath()).filename().string();
+        line += "[" + name + " " + std::to_string(job.GetProgress() / 10) + "%] ";
     }
     line += "\x1b[K";
     std::cerr << line << std::flush;
@@ -156,137 +96,51 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const int jobsAtOnce =
-        options.Jobs > 0 ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
     const bool showProgress = !options.Quiet && isatty(STDERR_FILENO);
-
-    std::vector<std::unique_ptr<CBatchJob>> jobs;
-    for (const std::string& file : options.Files)
-        jobs.push_back(std::make_unique<CBatchJob>(file, options));
-    std::vector<int> state(jobs.size(), 0); // 0 waiting, 1 running, 2 done
-    std::vector<bool> ok(jobs.size(), false);
-    std::atomic<size_t> next{0};
-    std::mutex stateMutex;
+    CBatchRun run(options);
     CatchInterrupts();
-
-    // Each worker analyses its files one after the other. A file's documents
-    // reach the disk (Finish) on this thread while its worker analyses the
-    // next file: the wait for the disk costs no worker its core. A worker
-    // hands on a file only once its previous one is finished, so at most one
-    // save per worker waits. (This thread, not one made per file: a new
-    // thread would take the allocator arena the analysis threads hand on to
-    // each other, and every analysis would grow a new one.) A report takes
-    // far longer than the save it follows: with reports, each worker finishes
-    // its files itself, so that the reports are written side by side.
-    std::condition_variable changed;
-    std::deque<std::pair<size_t, bool>> toFinish; // job, started
-    const int workers = std::min<int>(jobsAtOnce, static_cast<int>(jobs.size()));
-    int working = workers;
-    auto done = [&](size_t i, bool success) { // with stateMutex held
-        ok[i] = success;
-        state[i] = 2;
-    };
-    auto worker = [&] {
-        size_t previous = jobs.size();
-        for (size_t i = next++; i < jobs.size() && g_Interrupt == 0; i = next++) {
-            {
-                std::lock_guard lock(stateMutex);
-                state[i] = 1;
-            }
-            const bool started = jobs[i]->Start();
-            if (options.Report) {
-                const bool success = jobs[i]->Finish(started);
-                std::lock_guard lock(stateMutex);
-                done(i, success);
-                changed.notify_all();
-                continue;
-            }
-            {
-                std::unique_lock lock(stateMutex);
-                changed.wait(lock, [&] { return previous == jobs.size() || state[previous] == 2; });
-                toFinish.emplace_back(i, started);
-            }
-            changed.notify_all();
-            previous = i;
-        }
-        std::lock_guard lock(stateMutex);
-        --working;
-        changed.notify_all();
-    };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < workers; ++t)
-        threads.emplace_back(worker);
-    {
-        std::unique_lock lock(stateMutex);
-        auto shown = std::chrono::steady_clock::now();
-        bool stopping = false;
-        while (working > 0 || !toFinish.empty()) {
-            changed.wait_for(lock, std::chrono::milliseconds(100),
-                             [&] { return !toFinish.empty() || working == 0; });
-            if (g_Interrupt != 0 && !stopping) {
-                stopping = true;
-                for (const auto& job : jobs)
-                    job->RequestStop();
-            }
-            while (!toFinish.empty()) {
-                const auto [i, started] = toFinish.front();
-                toFinish.pop_front();
-                lock.unlock();
-                const bool success = jobs[i]->Finish(started);
-                lock.lock();
-                done(i, success);
-                changed.notify_all();
-            }
-            if (showProgress && std::chrono::steady_clock::now() - shown >= std::chrono::milliseconds(100)) {
-                ShowProgress(jobs, state);
-                shown = std::chrono::steady_clock::now();
-            }
-        }
-    }
+    run.Run([] { return g_Interrupt != 0; },
+            [&] {
+                if (showProgress)
+                    ShowProgress(run);
+            });
     if (showProgress)
         std::cerr << "\r\x1b[K" << std::flush;
-    for (std::thread& t : threads)
-        t.join();
 
     const int interrupt = g_Interrupt;
     int failed = 0;
     int dropped = 0; // not analysed, or not saved, because of the interrupt
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (ok[i]) {
-            PrintSummary(*jobs[i], std::cout);
-        } else if (interrupt != 0 && (state[i] == 0 || jobs[i]->WasStopped())) {
+    for (size_t i = 0; i < run.GetCount(); ++i) {
+        const CBatchJob& job = run.GetJob(i);
+        if (run.Succeeded(i)) {
+            std::cout << job.SummaryText();
+        } else if (run.Dropped(i)) {
             ++dropped;
         } else {
             ++failed;
-            std::string text;
-            for (const std::string& m : jobs[i]->GetMessages())
-                text += (text.empty() ? "" : " ") + m;
-            std::replace(text.begin(), text.end(), '\n', ' ');
-            std::cerr << "corvane-batch: " << jobs[i]->GetPath() << ": "
-                      << Win1252ToUtf8(text.empty() ? "failed" : text) << '\n';
+            std::cerr << "corvane-batch: " << job.GetPath() << ": " << Win1252ToUtf8(job.FailureText())
+                      << '\n';
         }
     }
-    if (jobs.size() > 1)
-        std::cout << jobs.size() - failed - dropped << " of " << jobs.size() << " files analysed\n";
+    if (run.GetCount() > 1)
+        std::cout << run.GetCount() - failed - dropped << " of " << run.GetCount() << " files analysed\n";
     if (interrupt != 0) {
         // A table of part of the files would pass for the whole run's.
+        const bool tables = !options.CsvPath.empty() || !options.XlsxPath.empty();
         std::cerr << "corvane-batch: interrupted by " << CBatchJob::SignalName(interrupt) << ": " << dropped
-                  << " of " << jobs.size() << (jobs.size() == 1 ? " file" : " files")
+                  << " of " << run.GetCount() << (run.GetCount() == 1 ? " file" : " files")
                   << " not analysed, their documents left as they were"
-                  << (options.CsvPath.empty() ? "" : "; no table written") << '\n';
+                  << (tables ? "; no table written" : "") << '\n';
         return 128 + interrupt;
     }
-    if (!options.CsvPath.empty()) {
-        std::vector<CWellDoseEndpoints> rows;
-        for (size_t i = 0; i < jobs.size(); ++i)
-            if (ok[i])
-                rows.insert(rows.end(), jobs[i]->GetEndpoints().begin(), jobs[i]->GetEndpoints().end());
-        std::string error;
-        if (!CEndpointTable::Write(options.CsvPath, rows, error)) {
-            std::cerr << "corvane-batch: " << Win1252ToUtf8(error) << '\n';
-            return 1;
-        }
-        std::cout << "table of every well and dose: " << options.CsvPath << '\n';
+    std::vector<std::string> written;
+    std::string error;
+    const bool tablesWritten = run.WriteTables(written, error);
+    for (const std::string& line : written)
+        std::cout << line << '\n';
+    if (!tablesWritten) {
+        std::cerr << "corvane-batch: " << Win1252ToUtf8(error) << '\n';
+        return 1;
     }
     return failed == 0 ? 0 : 1;
 }
