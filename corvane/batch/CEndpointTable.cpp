@@ -60,10 +60,12 @@ CTableField Boolean(bool value)
     return f;
 }
 
-// The program's texts are Windows-1252, the table UTF-8.
+// The program's texts are Windows-1252, the table UTF-8. An empty text is
+// missing, as an empty field reads.
 CTableField Text(const std::string& win1252)
 {
     CTableField f;
+    f.Missing = win1252.empty();
     f.Utf8 = Win1252ToUtf8(win1252);
     return f;
 }
