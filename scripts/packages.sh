@@ -11,9 +11,9 @@ corvane_packages+=" qt6-base-dev qt6-svg-dev libqcustomplot-dev libqcustomplot2.
 corvane_packages+=" xvfb xauth x11-utils imagemagick poppler-utils fonts-dejavu-core libx11-dev"
 # The .xlsx workbooks; the Python package (pybind11, Debian's Python with numpy
 # and pandas) with Dask for the distributed batch, and what its tests and the
-# tutorial use: pytest, openpyxl, matplotlib, LibreOffice to open the workbooks.
+# tutorial use: pytest, openpyxl, matplotlib.
 corvane_packages+=" libxlsxwriter-dev python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pandas"
-corvane_packages+=" python3-distributed python3-pytest python3-openpyxl python3-matplotlib libreoffice-calc-nogui"
+corvane_packages+=" python3-distributed python3-pytest python3-openpyxl python3-matplotlib"
 
 corvane_sudo() {
     if [ "$(id -u)" -ne 0 ]; then

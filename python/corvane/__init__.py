@@ -25,6 +25,8 @@ import pandas as pd
 from . import _corvane
 from ._corvane import Error
 
+Error.__module__ = __name__
+
 __all__ = [
     "Error",
     "AnalysisError",
