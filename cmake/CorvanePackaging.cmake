@@ -1,6 +1,7 @@
 # Debian packages, built with `cpack -G DEB` in the build folder:
 #   corvane_VERSION_ARCH.deb      the programs and the shared libraries
 #   corvane-dev_VERSION_ARCH.deb  headers, CMake package and pkg-config files
+#   python3-corvane_VERSION_ARCH.deb  the Python package corvane (with the build's Python)
 # The runtime package's dependencies are worked out by dpkg-shlibdeps from the
 # libraries the programs link.
 set(CPACK_PACKAGE_NAME corvane)
@@ -11,7 +12,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL ${CORVANE_RUNTIME_COMPONENT} ${CORVANE_DEV_COMPONENT})
+set(CPACK_COMPONENTS_ALL ${CORVANE_RUNTIME_COMPONENT} ${CORVANE_DEV_COMPONENT} ${CORVANE_PYTHON_COMPONENT})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Corvane developers <corvane@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -49,5 +50,22 @@ set(CPACK_DEBIAN_${dev}_FILE_NAME corvane-dev_${PROJECT_VERSION}_${corvane_deb_a
 set(CPACK_DEBIAN_${dev}_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_${dev}_PACKAGE_DEPENDS "corvane (= ${PROJECT_VERSION}), libstdc++-12-dev | libstdc++-dev")
 set(CPACK_DEBIAN_${dev}_PACKAGE_SHLIBDEPS OFF)
+
+if(CORVANE_PYTHON_COMPONENT)
+  string(TOUPPER ${CORVANE_PYTHON_COMPONENT} python)
+  string(CONCAT CPACK_DEBIAN_${python}_DESCRIPTION
+    "Corvane's analysis in Python, and on a Dask cluster\n"
+    "The Python package corvane: plates as numpy arrays, corvane-batch's analysis\n"
+    "with its table as a pandas DataFrame, and python3 -m corvane.distributed,\n"
+    "which analyses a campaign of plates over a Dask cluster.")
+  set(CPACK_DEBIAN_${python}_PACKAGE_NAME python3-corvane)
+  set(CPACK_DEBIAN_${python}_FILE_NAME python3-corvane_${PROJECT_VERSION}_${corvane_deb_arch}.deb)
+  set(CPACK_DEBIAN_${python}_PACKAGE_SECTION python)
+  # The module is built for one Python version.
+  math(EXPR corvane_python_next "${Python3_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_${python}_PACKAGE_DEPENDS
+    "corvane (= ${PROJECT_VERSION}), python3 (>= ${CORVANE_PYTHON_VERSION}~), python3 (<< ${Python3_VERSION_MAJOR}.${corvane_python_next}), python3-numpy, python3-pandas")
+  set(CPACK_DEBIAN_${python}_PACKAGE_RECOMMENDS "python3-distributed, python3-openpyxl, python3-matplotlib")
+endif()
 
 include(CPack)

@@ -49,20 +49,26 @@ LC_ALL=de_DE.UTF-8 TZ='NST3:30NDT,M3.2.0,M11.1.0' corvane_ctest -LE install
 # CI only, as it changes the machine: the Debian package installs, runs and
 # removes cleanly.
 if [ -n "${CI:-}" ]; then
-    echo "The Debian package: install, run, remove"
-    rm -f corvane*.deb
+    echo "The Debian packages corvane and python3-corvane: install, run, remove"
+    rm -f corvane*.deb python3-corvane*.deb
     cpack -G DEB
-    corvane_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 ./corvane_*.deb
-    files=$(dpkg-query -L corvane)
+    corvane_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
+        ./corvane_*.deb ./python3-corvane_*.deb
+    files="$(dpkg-query -L corvane) $(dpkg-query -L python3-corvane)"
     /usr/bin/corvane-batch --version
-    corvane_sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=300 corvane
-    if dpkg-query -W corvane >/dev/null 2>&1; then
-        echo "The package corvane is still known after its removal."
-        exit 1
-    fi
+    # Debian's Python finds the package (no bytecode written beside it).
+    (cd / && env -u PYTHONPATH /usr/bin/python3 -B -c 'import corvane; print(corvane.__file__, len(corvane.columns()))')
+    corvane_sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=300 \
+        python3-corvane corvane
+    for package in corvane python3-corvane; do
+        if dpkg-query -W "$package" >/dev/null 2>&1; then
+            echo "The package $package is still known after its removal."
+            exit 1
+        fi
+    done
     for f in $files; do
         if [ -f "$f" ] || [ -L "$f" ]; then
-            echo "Left behind by the package: $f"
+            echo "Left behind by the packages: $f"
             exit 1
         fi
     done

@@ -6,6 +6,7 @@
 #include "CBatchJob.h"
 #include "CEndpointTable.h"
 #include "CWellAverages.h"
+#include "CWorkbookExport.h"
 #include "CXlsxWorkbook.h"
 
 class CResults;
@@ -50,4 +51,16 @@ private:
     int m_SummaryRows = 0;
     int m_TableRows = 0;
     int m_TableColumns = 0;
+};
+
+// The desktop program's .xlsx export: the workbook of the open plate
+// (CBatchWorkbook::WritePlate).
+class CBatchWorkbookExport : public CWorkbookExport
+{
+public:
+    std::string ExportXlsx(const std::string& path, const std::string& rawPath, const CResults& results,
+                           const CPropAnalyzer& analyzer, const std::string& compound) override
+    {
+        return CBatchWorkbook::WritePlate(path, rawPath, results, analyzer, compound);
+    }
 };

@@ -455,7 +455,8 @@ void CCorvaneControl::ExportResults()
     CUserInterface::SaveRequest request;
     request.Title = "Export Excel Worksheet";
     request.DefaultExtension = "xls";
-    request.Filter = "Export Excel (*.xls)|*.xls||";
+    request.Filter = m_WorkbookExport ? "Export Excel (*.xls)|*.xls|Excel Workbook (*.xlsx)|*.xlsx||"
+                                      : "Export Excel (*.xls)|*.xls||";
     request.Folder = m_Records.Get<CPropResultsExport>()->GetExportDirectory();
     const std::string path = m_UI.ChooseFileToSave(request);
     if (path.empty())
@@ -482,6 +483,21 @@ void CCorvaneControl::CreateReport()
 bool CCorvaneControl::ExportResults(const std::string& path)
 {
     CWaitCursor wait(m_UI);
+    const bool xlsx = path.size() >= 5 && (path.compare(path.size() - 5, 5, ".xlsx") == 0 ||
+                                           path.compare(path.size() - 5, 5, ".XLSX") == 0);
+    if (xlsx && m_WorkbookExport) {
+        const CPropAnalyzerControl control = CopyAnalyzerControl();
+        const CPropAnalyzer analyzer = *m_Records.Get<CPropAnalyzer>();
+        std::string failure;
+        // Read in place: the results hold megabytes of averages.
+        ReadResults([&](const CResults& results) {
+            failure = m_WorkbookExport->ExportXlsx(path, control.m_FilePath, results, analyzer,
+                                                   control.m_CompoundName);
+        });
+        if (!failure.empty())
+            m_UI.ShowMessage(failure);
+        return failure.empty();
+    }
     try {
         m_Documents.ExportExcel(path, CopyResults(), *m_Records.Get<CPropAnalyzer>(),
                                 *m_Records.Get<CPropResultsExport>(), *m_Records.Get<CPropRecordPlate>());

@@ -22,6 +22,7 @@
 #include "CReportSheets.h"
 #include "CResults.h"
 #include "CUserInterface.h"
+#include "CWorkbookExport.h"
 #include "CWorkerHost.h"
 
 // Where the controller finds the program's identity and configuration.
@@ -88,6 +89,9 @@ public:
     void SetEventSink(CEventSink* sink) { m_Sink = sink; }
     // The report generator CreateReport runs (not owned); null: no reports.
     void SetReportSheets(CReportSheets* sheets) { m_ReportSheets = sheets; }
+    // What writes .xlsx workbooks (not owned); null: Export Results offers
+    // the .xls workbooks only.
+    void SetWorkbookExport(CWorkbookExport* workbooks) { m_WorkbookExport = workbooks; }
     // Calls OnNotify of every attached observer on the calling thread. The Qt
     // layer's sink calls it on the GUI thread for every queued event.
     void DeliverToObservers(const CNotifyEvent& event) { Notify(event); }
@@ -125,7 +129,8 @@ public:
     // it analyses its next file. Null when nothing was written (the user was
     // told why).
     std::unique_ptr<CPendingSave> BeginSaveResults();
-    // Menu "Export Results": asks for the workbook path, then exports.
+    // Menu "Export Results": asks for the workbook path, then exports: the
+    // .xls workbooks, or one .xlsx workbook when the path ends in ".xlsx".
     void ExportResults();
     bool ExportResults(const std::string& path);
     // The report sheets of the current task's results; the analysis steps are
@@ -174,6 +179,7 @@ private:
     const CControlOptions m_Options;
     std::atomic<CEventSink*> m_Sink{nullptr};
     CReportSheets* m_ReportSheets = nullptr;
+    CWorkbookExport* m_WorkbookExport = nullptr;
     std::atomic<bool> m_Closing{false};
     std::array<std::atomic<int>, 9> m_StepStates{};
 

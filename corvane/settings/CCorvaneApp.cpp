@@ -262,6 +262,7 @@ void CCorvaneApp::CreateMainWindow()
     m_ReportSheets = std::make_unique<CReportSheetsQt>(
         *m_Control, *m_UI, m_Configuration.GetValue("Files", "ReportDirectory", ""));
     m_Control->SetReportSheets(m_ReportSheets.get());
+    m_Control->SetWorkbookExport(&m_WorkbookExport);
 
     m_MainWindow = BuildMainWindow();
     if (m_OwnUI)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "CBatchWorkbook.h"
 #include "CIniFile.h"
 
 class CCorvaneControl;
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<CQtUserInterface> m_OwnUI;
     std::unique_ptr<CCorvaneControl> m_Control;
     std::unique_ptr<CReportSheetsQt> m_ReportSheets;
+    CBatchWorkbookExport m_WorkbookExport; // the .xlsx workbooks of Export Results
     std::unique_ptr<CGuiEventSink> m_Sink;
     QPointer<QMainWindow> m_MainWindow;
 };

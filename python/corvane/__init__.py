@@ -243,6 +243,11 @@ class Plate:
         of `corvane-batch --csv`."""
         return _frame(self._plate.table())
 
+    def write_xlsx(self, path: PathLike) -> None:
+        """Writes the .xlsx workbook of the stored results, as the desktop
+        program exports it: the sheets of `corvane-batch --xlsx` for this plate."""
+        self._plate.write_xlsx(_path(path))
+
     def save(self) -> None:
         """Writes the stored results and settings back beside the raw data
         file as the program saves: the previous documents kept as numbered

@@ -15,6 +15,7 @@
 
 #include "CBatchOptions.h"
 #include "CBatchRun.h"
+#include "CBatchWorkbook.h"
 #include "CExcPvReader.h"
 #include "CIResultsReader.h"
 #include "CIResultsWriter.h"
@@ -453,6 +454,16 @@ PYBIND11_MODULE(_corvane, m)
                  CBatchJob::SummarizeResults(plate.GetPath(), *plate.GetResults(), plate.GetAnalyzer(),
                                              plate.GetCompound(), summary, rows);
                  return TableColumns(rows);
+             })
+        .def("write_xlsx",
+             [](PyPlate& p, const std::string& path) {
+                 py::gil_scoped_release release;
+                 std::lock_guard lock(p.Mutex);
+                 CPyPlate& plate = p.Get();
+                 const std::string failure = CBatchWorkbook::WritePlate(
+                     path, plate.GetPath(), *plate.GetResults(), plate.GetAnalyzer(), plate.GetCompound());
+                 if (!failure.empty())
+                     throw CExcPvReader(-1, failure);
              })
         .def("save",
              [](PyPlate& p) {

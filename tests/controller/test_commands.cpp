@@ -178,6 +178,52 @@ TEST_F(Commands, ExportAsksForTheWorkbookAndRemembersItsFolder)
     EXPECT_EQ(m_UI.LastSave.Folder, (m_Plate.Dir() / "out").string() + "/");
 }
 
+// The .xlsx workbook: offered beside the .xls ones when the program has a
+// writer for it, and handed the plate's results, path and compound.
+TEST_F(Commands, ExportOffersTheXlsxWorkbookWhenTheProgramWritesOne)
+{
+    struct Recorder : CWorkbookExport
+    {
+        std::string ExportXlsx(const std::string& path, const std::string& rawPath, const CResults& results,
+                               const CPropAnalyzer&, const std::string& compound) override
+        {
+            Calls.push_back(path + "|" + rawPath + "|" + compound + "|" +
+                            std::to_string(results.GetRecordingCount(TaskSeries)));
+            return Failure;
+        }
+        std::vector<std::string> Calls;
+        std::string Failure;
+    } recorder;
+    RunAnalysis(m_Control);
+    const std::string xlsx = (m_Plate.Dir() / "Run.xlsx").string();
+    m_UI.SavePath = xlsx;
+    m_Control.ExportResults();
+    EXPECT_EQ(m_UI.LastSave.Filter, "Export Excel (*.xls)|*.xls||"); // no writer, no offer
+    EXPECT_TRUE(recorder.Calls.empty());
+
+    m_Control.SetWorkbookExport(&recorder);
+    m_Control.ExportResults();
+    EXPECT_EQ(m_UI.LastSave.Filter, "Export Excel (*.xls)|*.xls|Excel Workbook (*.xlsx)|*.xlsx||");
+    const int doses = m_Control.CopyResults().GetRecordingCount(TaskSeries);
+    ASSERT_EQ(recorder.Calls.size(), 1u);
+    EXPECT_EQ(recorder.Calls[0], xlsx + "|" + m_Plate.RawPath() + "|" +
+                                     m_Control.CopyAnalyzerControl().m_CompoundName + "|" +
+                                     std::to_string(doses));
+    EXPECT_FALSE(fs::exists(m_Plate.Dir() / "Run-A1.xls")); // no .xls workbooks beside it
+    EXPECT_TRUE(m_UI.GetMessages().empty());
+
+    recorder.Failure = "Could not write workbook " + xlsx + ": no room";
+    EXPECT_FALSE(m_Control.ExportResults(xlsx));
+    ASSERT_FALSE(m_UI.GetMessages().empty());
+    EXPECT_EQ(m_UI.GetMessages().back(), recorder.Failure);
+    EXPECT_EQ(m_UI.WaitDepth, 0);
+    // An .xls path still gets the .xls workbooks.
+    EXPECT_TRUE(m_Control.ExportResults((m_Plate.Dir() / "Run.xls").string()));
+    EXPECT_TRUE(fs::exists(m_Plate.Dir() / "Run-A1.xls"));
+    EXPECT_EQ(recorder.Calls.size(), 2u);
+    m_Control.SetWorkbookExport(nullptr);
+}
+
 // The export says which workbook it could not write; nothing compares file times.
 TEST_F(Commands, AnExportThatCannotWriteAWorkbookIsReported)
 {

@@ -34,6 +34,25 @@ test -s "$prefix/share/icons/hicolor/64x64/apps/corvane.png"
 env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/corvane" --version | grep -q '^corvane '
 env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/corvane" --help | grep -q '^Usage: corvane'
 
+# The Python package: in the prefix's dist-packages, its module finding the
+# prefix's libraries and corvane-report without help from the environment.
+package=$(find "$prefix" -path '*/dist-packages/corvane/__init__.py' -o -path '*/site-packages/corvane/__init__.py')
+test -n "$package"
+mkdir -p "$work/python"
+(cd "$work/python" && PYTHONPATH=$(dirname "$(dirname "$package")") /usr/bin/python3 -B - \
+    "$prefix" "$work/plate/plate.pvd" <<'PYTHON'
+import os, sys
+import corvane
+prefix, raw = sys.argv[1:]
+assert corvane.__file__.startswith(prefix), corvane.__file__
+plate = corvane.open(raw)
+assert len(plate.signal(plate.wells[0], 0)) == 50000
+table = corvane.analyze([raw], report_dir=os.path.abspath("reports"))
+assert len(table) == len(plate.wells) * len(plate.doses)
+assert os.path.getsize("reports/plate.pdf") > 0
+PYTHON
+)
+
 args=(-DCMAKE_BUILD_TYPE=Release)
 case $mode in
 cmake)

@@ -126,3 +126,26 @@ def test_a_workbook_that_cannot_be_written_fails_the_run_and_leaves_nothing(tmp_
     missing = tmp_path / "no" / "such" / "folder" / "t.xlsx"
     done = run_batch("--xlsx", missing, plate)
     assert done.returncode == 1 and f"Could not write {missing}" in done.stderr
+
+
+def test_a_plate_written_as_the_desktop_program_exports_it_has_the_runs_sheets(run, tmp_path):
+    """Plate.write_xlsx (the desktop program's export) from the saved results:
+    the same sheets and cells as the run's workbook, but for the six digits
+    the results document keeps of each number."""
+    folder, plates, _ = run
+    with corvane.open(plates[0]) as plate:
+        plate.write_xlsx(tmp_path / "one.xlsx")
+    mine = openpyxl.load_workbook(tmp_path / "one.xlsx", read_only=True)
+    runs = openpyxl.load_workbook(folder / "t.xlsx", read_only=True)
+    assert mine.sheetnames == ["Summary", "Table", "A1", "A2", "A3"]
+    for sheet, theirs, rows in [("Summary", "Summary", 4), ("Table", "Table", 10), ("A2", "one A2", 9001)]:
+        a = list(mine[sheet].iter_rows(values_only=True))
+        b = list(runs[theirs].iter_rows(values_only=True))[:rows]
+        assert len(a) == rows
+        for ra, rb in zip(a, b):
+            assert len(ra) == len(rb)
+            for va, vb in zip(ra, rb):
+                if isinstance(vb, float) and not isinstance(va, bool):
+                    assert va == pytest.approx(vb, rel=2e-5, abs=1e-6), (sheet, ra[:4])
+                else:
+                    assert va == vb, (sheet, ra[:4])
