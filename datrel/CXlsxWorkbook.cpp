@@ -1,8 +1,12 @@
 #include "CXlsxWorkbook.h"
 
+#include <sys/resource.h>
 #include <xlsxwriter.h>
 
+#include <cerrno>
+
 #include <cmath>
+#include <cstdio>
 
 #include "CSafeFile.h"
 #include "CodePage.h"
@@ -49,7 +53,14 @@ CXlsxWorkbook::~CXlsxWorkbook()
 void CXlsxWorkbook::Discard() noexcept
 {
     if (m_Workbook) {
-        // Freed without writing anything.
+        // Freed without writing anything; the library closes the sheets'
+        // temporary files only when it writes the workbook.
+        for (lxw_worksheet* sheet : m_Sheets) {
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+        }
         lxw_workbook_free(m_Workbook);
         m_Workbook = nullptr;
     }
@@ -121,10 +132,20 @@ int CXlsxWorkbook::AddSheet(const std::string& name)
 {
     if (!m_Workbook || !m_Failure.empty())
         return -1;
+    // Each sheet waits in a temporary file of its own, open until the end: a
+    // workbook of many sheets (a campaign's wells) may need more open files
+    // than the process's soft limit allows, and raises it up to its hard limit.
+    rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        m_Sheets.size() + 64 >= limit.rlim_cur && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? limit.rlim_cur * 2 : limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
     const std::string sheetName = SheetName(name, m_Names);
     lxw_worksheet* sheet = workbook_add_worksheet(m_Workbook, sheetName.c_str());
     if (!sheet) {
-        Fail("the sheet " + Utf8ToWin1252(sheetName) + " could not be added");
+        Fail("the sheet " + Utf8ToWin1252(sheetName) + " could not be added (" +
+             std::to_string(m_Sheets.size()) + " sheets so far; " + SystemErrorText(errno) + ")");
         return -1;
     }
     m_Sheets.push_back(sheet);
@@ -247,11 +268,13 @@ bool CXlsxWorkbook::Commit(std::string& error)
     const std::string prefix = "Could not write workbook " + PathText(path) + ": ";
     if (m_Failure.empty() && m_Sheets.empty())
         Fail("it has no sheet");
-    lxw_workbook* workbook = m_Workbook;
-    m_Workbook = nullptr;
-    const lxw_error closed = workbook_close(workbook);
-    if (m_Failure.empty() && closed != LXW_NO_ERROR)
-        Fail(lxw_strerror(closed));
+    if (m_Failure.empty()) {
+        lxw_workbook* workbook = m_Workbook;
+        m_Workbook = nullptr; // freed by the close, whatever it returns
+        const lxw_error closed = workbook_close(workbook);
+        if (closed != LXW_NO_ERROR)
+            Fail(lxw_strerror(closed));
+    }
     std::string cause;
     if (m_Failure.empty() && !m_File->Commit(cause))
         // The file's text names the path already.

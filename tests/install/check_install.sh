@@ -47,6 +47,7 @@ prefix, raw = sys.argv[1:]
 assert corvane.__file__.startswith(prefix), corvane.__file__
 plate = corvane.open(raw)
 assert len(plate.signal(plate.wells[0], 0)) == 50000
+os.mkdir("reports")
 table = corvane.analyze([raw], report_dir=os.path.abspath("reports"))
 assert len(table) == len(plate.wells) * len(plate.doses)
 assert os.path.getsize("reports/plate.pdf") > 0
