@@ -67,22 +67,25 @@ def plain_read(path):
 
 
 def reading(files):
+    import numpy as np
+
     print("1. reading into numpy (one file of the big plate, page cache warm)")
     path = files[0]
     plain_read(path)
-    base = measure(lambda: plain_read(path), rounds=5)
-    line(f"plain read of {os.path.getsize(path) / 1e6:.1f} MB", base)
+    base = measure(lambda: np.fromfile(path, dtype=np.uint8), rounds=5)
+    line(f"plain read of {os.path.getsize(path) / 1e6:.1f} MB into a new array (numpy.fromfile)", base)
+    line("plain read of the same bytes into one reused 1 MiB buffer", measure(lambda: plain_read(path), rounds=5),
+         base)
     plate = corvane.open(path)
-
-    def every_recording():
-        for r in range(len(plate.doses)):
-            plate._plate.dose_signals(r)
-
-    line("every well and dose as volts and times (Plate.recordings)", measure(every_recording, rounds=5), base)
-    line("one well, every dose, as volts (Plate.signal)",
-         measure(lambda: [plate.signal("A1", d) for d in plate.doses], rounds=5), base)
+    doses = range(len(plate.doses))
+    line("every well and dose as stored, uint16, with times (recordings(raw=True))",
+         measure(lambda: [plate._plate.dose_raw(r) for r in doses], rounds=5), base)
+    line("every well and dose as volts, float64, with times (recordings())",
+         measure(lambda: [plate._plate.dose_signals(r) for r in doses], rounds=5), base)
     line("one well, every dose, as stored (Plate.raw)",
          measure(lambda: [plate.raw("A1", d) for d in plate.doses], rounds=5), base)
+    line("one well, every dose, as volts (Plate.signal)",
+         measure(lambda: [plate.signal("A1", d) for d in plate.doses], rounds=5), base)
     plate.close()
 
 
@@ -106,8 +109,25 @@ def clean_backups(files):
             backup.unlink()
 
 
+def cluster_cpu():
+    """Processor seconds of this process (client, scheduler) and of the
+    cluster's processes below it (nannies, workers)."""
+    import psutil
+
+    me = psutil.Process()
+    total = 0.0
+    for p in [me] + me.children(recursive=True):
+        try:
+            t = p.cpu_times()
+            total += t.user + t.system
+        except psutil.NoSuchProcess:
+            pass
+    return total
+
+
 def campaign(client, files, kill=False):
-    """Wall seconds of a campaign and the tasks' own seconds."""
+    """Wall seconds of a campaign, the tasks' own seconds and processor
+    seconds, and the processor seconds of all the campaign's processes."""
     killer = None
     if kill:
         pids = client.run(os.getpid)
@@ -123,14 +143,17 @@ def campaign(client, files, kill=False):
 
         killer = threading.Thread(target=kill_first_busy_worker)
         killer.start()
+    cpu = cluster_cpu()
     start = time.perf_counter()
     outcomes = distributed.run_campaign(client, files, ["--average", "900 ms"], retries=2)
     wall = time.perf_counter() - start
+    cpu = cluster_cpu() - cpu
     if killer:
         killer.join()
     assert all(o["ok"] for o in outcomes.values()), outcomes
     clean_backups(files)
-    return wall, sum(o["seconds"] for o in outcomes.values()), sum(o["cpu_seconds"] for o in outcomes.values())
+    return (wall, sum(o["seconds"] for o in outcomes.values()), sum(o["cpu_seconds"] for o in outcomes.values()),
+            cpu)
 
 
 def dask(files, batch):
@@ -146,16 +169,18 @@ def dask(files, batch):
                 client.wait_for_workers(workers)
                 client.run(lambda: __import__("corvane.distributed"))  # warm workers
                 runs = [campaign(client, files) for _ in range(3)]
-                wall, own, cpu = min(runs)
+                wall, own, own_cpu, all_cpu = min(runs)
                 walls[workers] = wall
-                print(f"  {workers} worker(s): {wall:7.3f} s wall for the campaign, the tasks' own {own:7.3f} s "
-                      f"(processor {cpu:7.3f} s); {len(files) / wall:5.2f} files/s")
+                print(f"  {workers} worker(s): {wall:7.3f} s wall for the campaign, the tasks' own {own:7.3f} s; "
+                      f"processor time: the tasks' {own_cpu:6.3f} s, all processes' {all_cpu:6.3f} s; "
+                      f"{len(files) / wall:5.2f} files/s")
                 if workers == 1:
-                    overhead = (wall - own) / len(files)
+                    print(f"  overhead per task: {(wall - own) / len(files) * 1000:6.1f} ms wall beyond the task's own, "
+                          f"{(all_cpu - own_cpu) / len(files) * 1000:6.1f} ms processor time of all processes")
                     noop = measure(lambda: client.gather(client.map(lambda x: x, range(200), pure=False)),
-                                   rounds=3)[1] / 200
-                    print(f"  overhead per task (campaign beyond the tasks' own time): {overhead * 1000:6.1f} ms; "
-                          f"an empty task's round trip: {noop * 1000:6.2f} ms")
+                                   rounds=3, cpu=cluster_cpu)
+                    print(f"  an empty task: {noop[1] / 200 * 1000:6.2f} ms wall, "
+                          f"{noop[0] / 200 * 1000:6.2f} ms processor time of all processes")
                 if workers == 2:
                     killed = [campaign(client, files, kill=True)[0] for _ in range(2)]
                     print(f"  with one worker killed 20 ms into its first task: {min(killed):7.3f} s wall, "

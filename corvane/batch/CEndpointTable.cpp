@@ -70,15 +70,6 @@ CTableField Text(const std::string& win1252)
     return f;
 }
 
-std::string DoseText(uint64_t dose)
-{
-    try {
-        return DoseToString(dose);
-    } catch (const std::exception&) {
-        return std::to_string(dose) + "pM";
-    }
-}
-
 } // namespace
 
 std::string CEndpointTable::Header()
@@ -96,6 +87,15 @@ std::vector<std::string> CEndpointTable::Columns()
     for (size_t end; (end = header.find_first_of(",\n", start)) != std::string::npos; start = end + 1)
         names.push_back(header.substr(start, end - start));
     return names;
+}
+
+std::string CEndpointTable::DoseText(uint64_t dose)
+{
+    try {
+        return DoseToString(dose);
+    } catch (const std::exception&) {
+        return std::to_string(dose) + "pM";
+    }
 }
 
 std::string CTableField::Csv() const
@@ -119,11 +119,9 @@ std::string CTableField::Csv() const
 std::string CEndpointTable::Row(const CWellDoseEndpoints& r)
 {
     std::string line;
-    for (const CTableField& field : Fields(r)) {
-        if (!line.empty())
-            line += ',';
-        line += field.Csv();
-    }
+    const std::vector<CTableField> fields = Fields(r);
+    for (size_t i = 0; i < fields.size(); ++i)
+        line += (i == 0 ? "" : ",") + fields[i].Csv();
     return line + "\n";
 }
 

@@ -61,6 +61,9 @@ public:
     // what every other form of the table (workbook, DataFrame) is made of.
     static std::vector<std::string> Columns();
     static std::vector<CTableField> Fields(const CWellDoseEndpoints& row);
+    // The dose's text in the program's code page ("10nM"); a dose beyond
+    // the texts as its picomolar ("2000000000000pM").
+    static std::string DoseText(uint64_t dose);
     // Writes the header and the rows; false with a message when the file cannot be written.
     static bool Write(const std::string& path, const std::vector<CWellDoseEndpoints>& rows,
                       std::string& error);

@@ -2,22 +2,8 @@
 
 #include <algorithm>
 
+#include "CEndpointTable.h"
 #include "CResults.h"
-#include "PvGlobal.h"
-
-namespace {
-
-// The dose's text in the program's code page ("10\xB5M").
-std::string DoseText(uint64_t dose)
-{
-    try {
-        return DoseToString(dose);
-    } catch (const std::exception&) {
-        return std::to_string(dose) + "pM";
-    }
-}
-
-} // namespace
 
 std::vector<CWellAverages> CWellAverages::Collect(const CResults& results)
 {
@@ -33,7 +19,7 @@ std::vector<CWellAverages> CWellAverages::Collect(const CResults& results)
         bool any = false;
         for (int r = 0; r < recordings; ++r) {
             const CResultsRecording* recording = results.GetRecording(TaskSeries, r);
-            well.Doses.push_back(DoseText(recording ? recording->Dose : 0));
+            well.Doses.push_back(CEndpointTable::DoseText(recording ? recording->Dose : 0));
             well.Volts.emplace_back();
             const CResultsWell* w = results.GetWellResults(TaskSeries, r, id);
             if (!w || !w->AverageExist())

@@ -225,13 +225,15 @@ class Plate:
         """The samples as the file stores them (uint16)."""
         return self._plate.raw(self._recording(dose), self._well(well))[1]
 
-    def recordings(self) -> Iterator[Recording]:
+    def recordings(self, raw: bool = False) -> Iterator[Recording]:
         """Every well's recording, dose after dose: one pass over the file and
-        one dose in memory at a time."""
+        one dose in memory at a time; the samples in volts, or as stored with
+        `raw`."""
         labels = dict(zip(self.well_ids, self.wells))
+        read = self._plate.dose_raw if raw else self._plate.dose_signals
         for recording, dose in enumerate(self.doses):
-            for well, (times, volts) in self._plate.dose_signals(recording).items():
-                yield Recording(labels.get(well, str(well)), dose, times, volts)
+            for well, (times, samples) in read(recording).items():
+                yield Recording(labels.get(well, str(well)), dose, times, samples)
 
     @property
     def results(self) -> Results:

@@ -1,5 +1,6 @@
 #include "CPyPlate.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "CExcPvReader.h"
@@ -22,6 +23,8 @@ CPyPlate::CPyPlate(const std::string& rawPath) : m_Path(rawPath)
     m_Results = std::make_shared<const CResults>(std::move(m_Document.Results));
     CIRawDataReader& raw = m_Documents.RawData();
     m_WellIDs = raw.GetWellIDs(SeriesTask(), 0);
+    std::error_code ec;
+    m_FileSize = std::filesystem::file_size(rawPath, ec);
     // Recordings 0, 1, 2 ... as long as the file holds them, as the analysis reads them.
     for (int r = 0;; ++r) {
         const CRawDataRecordingHdr* header = raw.GetRecordingHdr(SeriesTask(), r);

@@ -52,6 +52,8 @@ public:
     const std::shared_ptr<const CResults>& GetResults() const { return m_Results; }
     const CPropAnalyzer& GetAnalyzer() const { return std::get<CPropAnalyzer>(m_Document.Settings); }
     int64_t GetRecordingTime() const { return Recording().GetRecordingTime(); }
+    // The raw data file's size in bytes, as it was opened.
+    uint64_t GetFileSize() const { return m_FileSize; }
     // Writes the results and settings as read back beside the raw data file,
     // as the program saves: numbered backups, whole or not at all.
     void Save();
@@ -65,4 +67,5 @@ private:
     std::shared_ptr<const CResults> m_Results;
     std::vector<int> m_WellIDs;
     std::vector<uint64_t> m_Doses;
+    uint64_t m_FileSize = 0;
 };

@@ -3,6 +3,7 @@
 // plate reader, the stored results and the batch run of corvane-batch.
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -35,6 +36,14 @@ PyObject* g_Error = nullptr; // corvane.Error
 py::str Text(const std::string& win1252)
 {
     return py::str(Win1252ToUtf8(win1252));
+}
+
+py::list Texts(const std::vector<std::string>& win1252)
+{
+    py::list texts;
+    for (const std::string& text : win1252)
+        texts.append(Text(text));
+    return texts;
 }
 
 // A path as the file system names it, as os.fsdecode gives it.
@@ -175,61 +184,116 @@ struct PyResults
     }
 };
 
-// One well's recording: the sample times in seconds and the samples, in
-// volts or as stored. Read without the interpreter's lock.
+// An array filled segment by segment: room for the recording the settings
+// announce, not cleared first, grown when the file holds more; handed to numpy
+// without a copy.
+template <class T> class CGrowingArray
+{
+public:
+    explicit CGrowingArray(size_t room)
+        : m_Data(new T[std::max<size_t>(room, 1)]), m_Room(std::max<size_t>(room, 1))
+    {
+    }
+    // Room for `count` more values at the end, returned.
+    T* Append(size_t count)
+    {
+        if (m_Size + count > m_Room) {
+            const size_t room = std::max(m_Room * 2, m_Size + count);
+            std::unique_ptr<T[]> data(new T[room]);
+            std::copy(m_Data.get(), m_Data.get() + m_Size, data.get());
+            m_Data = std::move(data);
+            m_Room = room;
+        }
+        m_Size += count;
+        return m_Data.get() + m_Size - count;
+    }
+    py::array_t<T> ToArray() &&
+    {
+        T* data = m_Data.release();
+        py::capsule owner(data, [](void* p) { delete[] static_cast<T*>(p); });
+        return py::array_t<T>(static_cast<py::ssize_t>(m_Size), data, owner);
+    }
+
+private:
+    std::unique_ptr<T[]> m_Data;
+    size_t m_Room;
+    size_t m_Size = 0;
+};
+
+// One well's recording read into arrays: the sample times in seconds and the
+// samples, in volts (double) or as stored (uint16_t).
+template <class T> struct CWellArrays
+{
+    explicit CWellArrays(size_t room) : Times(room), Samples(room) {}
+    CGrowingArray<double> Times;
+    CGrowingArray<T> Samples;
+
+    void Add(const CPyPlate& plate, int64_t from, const uint16_t* s, unsigned count)
+    {
+        const double tick = static_cast<double>(plate.GetTick());
+        double* times = Times.Append(count);
+        T* samples = Samples.Append(count);
+        for (unsigned k = 0; k < count; ++k)
+            times[k] = (static_cast<double>(from) + k * tick) / 1e6;
+        if constexpr (std::is_same_v<T, double>) {
+            const double zero = plate.GetADZero();
+            const double factor = plate.GetVoltPerADStep();
+            for (unsigned k = 0; k < count; ++k)
+                samples[k] = (static_cast<double>(s[k]) - zero) * factor;
+        } else {
+            std::copy(s, s + count, samples);
+        }
+    }
+    py::tuple ToTuple() &&
+    {
+        return py::make_tuple(std::move(Times).ToArray(), std::move(Samples).ToArray());
+    }
+};
+
+// The samples of one well's recording as the settings announce them, at most
+// what the file could hold for each of `wells` wells: the arrays' first room.
+size_t ExpectedSamples(const CPyPlate& plate, size_t wells)
+{
+    const int64_t expected = plate.GetTick() > 0 ? plate.GetRecordingTime() / plate.GetTick() : 0;
+    const auto most = static_cast<int64_t>(plate.GetFileSize() / 2 / std::max<size_t>(wells, 1));
+    return static_cast<size_t>(std::clamp<int64_t>(expected, 0, most));
+}
+
+// One well's recording (all of the dose's segments read, the others' skipped),
+// without the interpreter's lock.
 template <class T> py::tuple ReadWell(PyPlate& self, int recording, int wellID)
 {
-    std::vector<double> times;
-    std::vector<T> samples;
+    std::optional<CWellArrays<T>> well;
     {
         py::gil_scoped_release release;
         std::lock_guard lock(self.Mutex);
-        CPyPlate& plate = self.Get();
-        const double tick = static_cast<double>(plate.GetTick());
-        const double zero = plate.GetADZero();
-        const double factor = plate.GetVoltPerADStep();
-        // Room for the recording the settings announce, at most 100 million samples.
-        const int64_t expected = plate.GetTick() > 0 ? plate.GetRecordingTime() / plate.GetTick() : 0;
-        const auto room = static_cast<size_t>(std::clamp<int64_t>(expected, 0, 100'000'000));
-        times.reserve(room);
-        samples.reserve(room);
-        plate.ReadRecording(recording, wellID, [&](int, int64_t from, const uint16_t* s, unsigned count) {
-            for (unsigned k = 0; k < count; ++k) {
-                times.push_back((static_cast<double>(from) + k * tick) / 1e6);
-                if constexpr (std::is_same_v<T, double>)
-                    samples.push_back((static_cast<double>(s[k]) - zero) * factor);
-                else
-                    samples.push_back(s[k]);
-            }
-        });
+        const CPyPlate& plate = self.Get();
+        well.emplace(ExpectedSamples(plate, 1));
+        self.Get().ReadRecording(
+            recording, wellID,
+            [&](int, int64_t from, const uint16_t* s, unsigned count) { well->Add(plate, from, s, count); });
     }
-    return py::make_tuple(ToArray(std::move(times)), ToArray(std::move(samples)));
+    return std::move(*well).ToTuple();
 }
 
 // Every well's recording of one dose in one pass over the file: {well ID:
-// (times in seconds, volts)}.
-py::dict ReadDose(PyPlate& self, int recording)
+// (times in seconds, samples)}.
+template <class T> py::dict ReadDose(PyPlate& self, int recording)
 {
-    std::map<int, std::pair<std::vector<double>, std::vector<double>>> wells;
+    std::map<int, CWellArrays<T>> wells;
     {
         py::gil_scoped_release release;
         std::lock_guard lock(self.Mutex);
-        CPyPlate& plate = self.Get();
-        const double tick = static_cast<double>(plate.GetTick());
-        const double zero = plate.GetADZero();
-        const double factor = plate.GetVoltPerADStep();
-        plate.ReadRecording(recording, -1, [&](int well, int64_t from, const uint16_t* s, unsigned count) {
-            auto& [times, volts] = wells[well];
-            for (unsigned k = 0; k < count; ++k) {
-                times.push_back((static_cast<double>(from) + k * tick) / 1e6);
-                volts.push_back((static_cast<double>(s[k]) - zero) * factor);
-            }
-        });
+        const CPyPlate& plate = self.Get();
+        const size_t room = ExpectedSamples(plate, plate.GetWellIDs().size());
+        self.Get().ReadRecording(recording, -1,
+                                 [&](int well, int64_t from, const uint16_t* s, unsigned count) {
+                                     wells.try_emplace(well, room).first->second.Add(plate, from, s, count);
+                                 });
     }
     py::dict result;
-    for (auto& [well, data] : wells)
-        result[py::int_(well)] =
-            py::make_tuple(ToArray(std::move(data.first)), ToArray(std::move(data.second)));
+    for (auto& [well, arrays] : wells)
+        result[py::int_(well)] = std::move(arrays).ToTuple();
     return result;
 }
 
@@ -247,6 +311,18 @@ py::dict Analyze(const std::vector<std::string>& args, const std::vector<std::st
         throw py::value_error("an option took a file as its value");
     options.Quiet = true;
     options.ReportProgram = ReportProgram();
+
+    // The memory settings of corvane-batch (see its main): files analysed one
+    // after another allocate the same sizes again, which are kept rather than
+    // handed back to the system and faulted in again (a third of the run's
+    // processor time otherwise). Blocks from 1 MiB, numpy's large arrays among
+    // them, stay mapped apart; what the run kept is handed back at its end.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    struct HandBack
+    {
+        ~HandBack() { malloc_trim(0); }
+    } handBack;
 
     CBatchRun run(options);
     bool interrupted = false;
@@ -419,21 +495,9 @@ PYBIND11_MODULE(_corvane, m)
         .def_property_readonly("path", [](PyPlate& p) { return PathStr(p.Get().GetPath()); })
         .def_property_readonly("compound", [](PyPlate& p) { return Text(p.Get().GetCompound()); })
         .def_property_readonly("well_ids", [](PyPlate& p) { return p.Get().GetWellIDs(); })
-        .def_property_readonly("well_labels",
-                               [](PyPlate& p) {
-                                   py::list labels;
-                                   for (const std::string& label : p.Get().GetWellLabels())
-                                       labels.append(Text(label));
-                                   return labels;
-                               })
+        .def_property_readonly("well_labels", [](PyPlate& p) { return Texts(p.Get().GetWellLabels()); })
         .def_property_readonly("doses", [](PyPlate& p) { return p.Get().GetDoses(); })
-        .def_property_readonly("dose_texts",
-                               [](PyPlate& p) {
-                                   py::list texts;
-                                   for (const std::string& text : p.Get().GetDoseTexts())
-                                       texts.append(Text(text));
-                                   return texts;
-                               })
+        .def_property_readonly("dose_texts", [](PyPlate& p) { return Texts(p.Get().GetDoseTexts()); })
         .def_property_readonly("tick_us", [](PyPlate& p) { return p.Get().GetTick(); })
         .def_property_readonly("ad_zero", [](PyPlate& p) { return p.Get().GetADZero(); })
         .def_property_readonly("volt_per_ad_step", [](PyPlate& p) { return p.Get().GetVoltPerADStep(); })
@@ -441,7 +505,8 @@ PYBIND11_MODULE(_corvane, m)
              [](PyPlate& p, int recording, int well) { return ReadWell<double>(p, recording, well); })
         .def("raw",
              [](PyPlate& p, int recording, int well) { return ReadWell<uint16_t>(p, recording, well); })
-        .def("dose_signals", &ReadDose)
+        .def("dose_signals", &ReadDose<double>)
+        .def("dose_raw", &ReadDose<uint16_t>)
         .def("results",
              [](PyPlate& p) {
                  return PyResults{p.Get().GetResults(), std::nullopt};

@@ -491,3 +491,63 @@ TEST(EndpointTable, MissingValuesStayEmptyAndTextsAreQuoted)
               "/data/plate 1.pvd,\"Cisapride, \"\"batch 2\"\"\",13,B2,1000000,1\xC2\xB5M,true,"
               "1,1.2500,,,48.00,SlopeRuns,,,,382.78,368.81,,,98.77,,\n");
 }
+
+// Every other form of the table (the workbook's sheet, the Python package's
+// DataFrame) takes its columns and their types from the header and the fields:
+// each header name has one field, of the same type in every row.
+TEST(EndpointTable, EachColumnHasOneFieldOfOneType)
+{
+    const std::vector<std::string> columns = CEndpointTable::Columns();
+    std::string header;
+    for (const std::string& c : columns)
+        header += (header.empty() ? "" : ",") + c;
+    EXPECT_EQ(header + "\n", CEndpointTable::Header());
+    EXPECT_EQ(columns.front(), "file");
+    EXPECT_EQ(columns.back(), "qt_pct");
+
+    CWellDoseEndpoints empty; // nothing measured: every value missing
+    CWellDoseEndpoints full;
+    full.File = "/data/\xE4.pvd"; // a path's bytes as the file system has them
+    full.Compound = "\xB5-Conotoxin";
+    full.Well = "H12";
+    full.Dose = 10000;
+    full.Analysed = true;
+    full.Beats = 9;
+    full.Rate.intervals = 8;
+    full.Rate.meanPeriodUs = 1000000.0;
+    full.Rate.sdPeriodUs = 20000.0;
+    full.Rate.cvPercent = 2.0;
+    full.Rate.rateBpm = 60.0;
+    full.Rate.qtUs = 400000.0;
+    full.Rate.hasQT = true;
+    full.Rate.qtcFridericiaUs = full.Rate.qtcBazettUs = 400000.0;
+    full.QTMethod = "PeakFit";
+    full.QTSelection = "Automatic";
+    full.TWave = "PositivePeak";
+    full.HasNa = true;
+    full.NaAmplitude = 0.0007;
+    full.NaSlope = -1.5;
+    full.NaAmplitudePercent = full.NaSlopePercent = full.QTPercent = 100.0;
+    const std::vector<CTableField> a = CEndpointTable::Fields(empty);
+    const std::vector<CTableField> b = CEndpointTable::Fields(full);
+    ASSERT_EQ(a.size(), columns.size());
+    ASSERT_EQ(b.size(), columns.size());
+    for (size_t c = 0; c < columns.size(); ++c) {
+        SCOPED_TRACE(columns[c]);
+        EXPECT_EQ(a[c].Kind, b[c].Kind);
+        EXPECT_FALSE(b[c].Missing);
+    }
+    // Texts in UTF-8, the path as it is, numbers at full precision.
+    EXPECT_EQ(b[0].Kind, CTableField::FieldPath);
+    EXPECT_EQ(b[0].Utf8, "/data/\xE4.pvd");
+    EXPECT_EQ(b[1].Utf8, "\xC2\xB5-Conotoxin");
+    EXPECT_EQ(b[5].Utf8, "10nM");
+    EXPECT_EQ(b[6].Kind, CTableField::FieldBoolean);
+    EXPECT_EQ(b[18].Kind, CTableField::FieldNumber);
+    EXPECT_EQ(b[18].Value, 0.0007 * 1e6);
+    EXPECT_EQ(b[18].Decimals, 2);
+    // With nothing measured the numbers and the texts are missing, as empty fields.
+    for (size_t c : {8u, 9u, 10u, 11u, 13u, 14u, 15u, 16u, 17u, 18u, 19u})
+        EXPECT_TRUE(a[c].Missing) << columns[c];
+    EXPECT_EQ(CEndpointTable::Row(empty), ",,0,,0,0pM,false,0,,,,,,,,,,,,,0.00,0.00,0.00\n");
+}

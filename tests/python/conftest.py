@@ -73,6 +73,32 @@ def assert_value_matches_csv(value, text: str, where: str):
                 f"{where}: {value!r} for {text}"
 
 
+def progress_of_another_thread(call) -> int:
+    """How far another Python thread counts while call() runs: nothing at all
+    when the call holds the interpreter's lock throughout."""
+    import threading
+
+    counter = 0
+    running = threading.Event()
+    done = threading.Event()
+
+    def count():
+        nonlocal counter
+        running.set()
+        while not done.is_set():
+            counter += 1
+
+    thread = threading.Thread(target=count)
+    thread.start()
+    running.wait()
+    before = counter
+    call()
+    during = counter - before
+    done.set()
+    thread.join()
+    return during
+
+
 @pytest.fixture
 def folder(tmp_path) -> Path:
     return tmp_path

@@ -11,7 +11,8 @@ import pandas as pd
 import pytest
 
 import corvane
-from conftest import assert_value_matches_csv, copy_plate, make_plate, read_csv_text, run_batch
+from conftest import (assert_value_matches_csv, copy_plate, make_plate, progress_of_another_thread, read_csv_text,
+                      run_batch)
 
 # Option sets as a user gives them, each against corvane-batch's command line.
 OPTION_SETS = [
@@ -134,27 +135,9 @@ def test_a_failed_file_raises_and_the_others_are_analysed_and_saved(plates, tmp_
 
 
 def test_the_analysis_runs_without_the_interpreter_lock(plates, tmp_path):
-    paths = [copy_plate(p, tmp_path) for p in plates]
-    counter = 0
-    running = threading.Event()
-    done = threading.Event()
-
-    def count():
-        nonlocal counter
-        running.set()
-        while not done.is_set():
-            counter += 1
-
-    thread = threading.Thread(target=count)
-    thread.start()
-    running.wait()
-    before = counter
-    corvane._corvane.analyze([b"--jobs", b"1"], [os.fsencode(p) for p in paths])
-    during = counter - before
-    done.set()
-    thread.join()
-    # Held through the call, the lock would have stopped the counting thread.
-    assert during > 1000
+    paths = [os.fsencode(copy_plate(p, tmp_path)) for p in plates]
+    # One call into the library: the whole run.
+    assert progress_of_another_thread(lambda: corvane._corvane.analyze([b"--jobs", b"1"], paths)) > 1000
 
 
 def test_ctrl_c_stops_the_analysis_and_leaves_every_plate_whole(tmp_path):

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import corvane
-from conftest import DUMP_RECORDING, copy_plate, make_plate, run_batch, truth
+from conftest import DUMP_RECORDING, make_plate, progress_of_another_thread, run_batch, truth
 
 # Plates as the recording system writes them: 16-bit at 10 kHz in 100 ms
 # segments, and 12-bit at 20 kHz in 1 s segments with mains hum.
@@ -63,6 +63,11 @@ def test_recordings_iterate_every_well_and_dose_with_the_same_arrays(folder):
             np.testing.assert_array_equal(r.signal, plate.signal(r.well, r.dose))
             np.testing.assert_array_equal(r.times, plate.times(r.well, r.dose))
         assert sorted(seen) == sorted((w, d) for w in plate.wells for d in plate.doses)
+        raw = list(plate.recordings(raw=True))
+        assert len(raw) == len(seen)
+        for r in raw:
+            assert r.signal.dtype == np.uint16
+            np.testing.assert_array_equal(r.signal, plate.raw(r.well, r.dose))
 
 
 def test_stored_results_hold_the_analysis_and_write_back_whole(folder):
@@ -156,28 +161,7 @@ def test_wells_and_doses_the_plate_does_not_have_raise_key_errors(folder):
 
 
 def test_reading_runs_without_the_interpreter_lock(folder):
-    """Another Python thread goes on while a recording is read."""
-    import threading
-
     path = make_plate(folder, "gil", wells=12, doses="0pM 1nM", time="20")
-    counter = 0
-    running = threading.Event()
-    done = threading.Event()
-
-    def count():
-        nonlocal counter
-        running.set()
-        while not done.is_set():
-            counter += 1
-
     with corvane.open(path) as plate:
-        thread = threading.Thread(target=count)
-        thread.start()
-        running.wait()
-        before = counter
-        plate._plate.dose_signals(1)  # one call into the library: every well of one dose
-        during = counter - before
-        done.set()
-        thread.join()
-    # Held through the call, the lock would have stopped the counting thread.
-    assert during > 1000
+        # One call into the library: every well of one dose.
+        assert progress_of_another_thread(lambda: plate._plate.dose_signals(1)) > 1000
