@@ -259,10 +259,11 @@ class Plate:
     def analyze(self, **options) -> pd.DataFrame:
         """Analyses this plate (see corvane.analyze) and shows its new results."""
         path = self.path
-        self.close()
-        table = analyze([path], **options)
-        self._plate = _corvane.Plate(_path(path))
-        return table
+        self.close()  # the analysis saves the plate's documents
+        try:
+            return analyze([path], **options)
+        finally:
+            self._plate = _corvane.Plate(_path(path))
 
 
 def open(path: PathLike) -> Plate:  # noqa: A001 - the package's entry point

@@ -125,7 +125,8 @@ def main(argv: list[str] | None = None) -> int:
     where.add_argument("--workers", type=int, metavar="N", help="a LocalCluster of N worker processes")
     parser.add_argument("--csv", metavar="PATH", help="the table of every well and dose of every file")
     parser.add_argument("--retries", type=int, default=2, metavar="N",
-                        help="runs of a task again after it failed or its worker died (default 2)")
+                        help="runs of a task again after it raised or its worker died (default 2; a scheduler "
+                        "started apart counts worker deaths by its own distributed.scheduler.allowed-failures)")
     parser.add_argument("--quiet", "-q", action="store_true", help="no progress display")
     known, rest = parser.parse_known_args(argv)
     try:
