@@ -454,6 +454,28 @@ TEST(BatchOptions, QTMethodAndTable)
     }
 }
 
+// The Python package passes its keyword arguments as these options: which of
+// them take a value, the parser itself tells.
+TEST(BatchOptions, WhichOptionsTakeAValue)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"--csv", true},         {"--xlsx", true},       {"--excel-dir", true}, {"--average", true},
+        {"--auto-factor", true}, {"--qt-method", true},  {"--jobs", true},      {"-j", true},
+        {"--report", false},     {"--quiet", false},     {"-q", false},         {"--help", false},
+        {"--version", false},    {"--report-dir", true},
+    };
+    for (const auto& [option, takesValue] : cases)
+        EXPECT_EQ(BatchOptionTakesValue(option), takesValue) << option;
+    try {
+        BatchOptionTakesValue("--nope");
+        ADD_FAILURE() << "an unknown option";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "unknown option --nope");
+    }
+    EXPECT_EQ(ParseBatchOptions({"--xlsx", "run.xlsx", "a.pvd", "b.pvd"}).XlsxPath, "run.xlsx");
+    EXPECT_NE(BatchUsage().find("  --xlsx PATH "), std::string::npos);
+}
+
 TEST(EndpointTable, MissingValuesStayEmptyAndTextsAreQuoted)
 {
     CWellDoseEndpoints r;

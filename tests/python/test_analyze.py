@@ -155,9 +155,10 @@ def test_ctrl_c_stops_the_analysis_and_leaves_every_plate_whole(tmp_path):
     ctrl_c = threading.Thread(target=interrupt_after_the_first_save)
     ctrl_c.start()
     with pytest.raises(KeyboardInterrupt):
-        corvane.analyze(paths, jobs=1, csv=tmp_path / "t.csv")
+        corvane.analyze(paths, jobs=1, csv=tmp_path / "t.csv", xlsx=tmp_path / "t.xlsx")
     ctrl_c.join()
-    assert not (tmp_path / "t.csv").exists()  # no table of part of the run
+    # No table or workbook of part of the run.
+    assert not (tmp_path / "t.csv").exists() and not (tmp_path / "t.xlsx").exists()
     analysed = 0
     for p in paths:
         backup = p.with_name(p.stem + "_old0001.pvr")
