@@ -175,7 +175,8 @@ def dask(files, batch):
                       f"processor time: the tasks' {own_cpu:6.3f} s, all processes' {all_cpu:6.3f} s; "
                       f"{len(files) / wall:5.2f} files/s")
                 if workers == 1:
-                    print(f"  overhead per task: {(wall - own) / len(files) * 1000:6.1f} ms wall beyond the task's own, "
+                    print(f"  overhead per task: {(wall - own) / len(files) * 1000:6.1f} ms wall beyond the task's own,"
+                          " "
                           f"{(all_cpu - own_cpu) / len(files) * 1000:6.1f} ms processor time of all processes")
                     noop = measure(lambda: client.gather(client.map(lambda x: x, range(200), pure=False)),
                                    rounds=3, cpu=cluster_cpu)

@@ -289,7 +289,9 @@ def _arguments(options: dict) -> list[bytes]:
         elif value is not None:
             if isinstance(value, bool):
                 raise TypeError(f"analyze(): {name} takes a value, not {value!r}")
-            args += [os.fsencode(option), os.fsencode(value) if isinstance(value, (str, bytes, os.PathLike)) else str(value).encode()]
+            # Texts and paths as the file system takes them, numbers as written.
+            text = os.fsencode(value) if isinstance(value, (str, bytes, os.PathLike)) else str(value).encode()
+            args += [os.fsencode(option), text]
     return args
 
 
